@@ -21,7 +21,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -32,6 +34,59 @@ void Scrivo(const QString& p, const QByteArray& d)
     QFile f(p);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(d);
+}
+
+// A tmpfs of `byte` bytes mounted on a folder while this lives.
+class SmallDisk {
+public:
+    SmallDisk(const QString& cartella, qint64 byte) : m_cartella(QFile::encodeName(cartella))
+    {
+        const QByteArray opzioni = "size=" + QByteArray::number(byte);
+        m_montato = ::mount("tmpfs", m_cartella.constData(), "tmpfs", 0, opzioni.constData()) == 0;
+        if (!m_montato)
+            m_perche = std::strerror(errno);
+    }
+    ~SmallDisk()
+    {
+        if (m_montato)
+            ::umount2(m_cartella.constData(), MNT_DETACH);
+    }
+    bool mounted() const { return m_montato; }
+    const char* why() const { return m_perche.constData(); }
+    // Takes all its free space but `libero` bytes in one file of its own.
+    bool fill(qint64 libero) const
+    {
+        struct statvfs v {};
+        if (::statvfs(m_cartella.constData(), &v) != 0)
+            return false;
+        const qint64 occupo = qint64(v.f_bavail) * qint64(v.f_frsize) - libero;
+        QFile f(filler());
+        return f.open(QIODevice::WriteOnly) && (occupo <= 0 || f.write(QByteArray(occupo, 'x')) == occupo) && f.flush();
+    }
+    bool freeUp() const { return QFile::remove(filler()); }
+private:
+    QString filler() const { return QFile::decodeName(m_cartella) + QStringLiteral("/FILLER.BIN"); }
+    QByteArray m_cartella;
+    QByteArray m_perche;
+    bool m_montato = false;
+};
+
+// Every folder and file below a folder, each file with its content.
+QStringList Tree(const QString& radice)
+{
+    QStringList albero;
+    QDirIterator it(radice, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        QFile f(p);
+        const QString contenuto = it.fileInfo().isDir() ? QStringLiteral("<folder>")
+                                  : f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll().toHex())
+                                                                : QStringLiteral("<unreadable>");
+        albero << p.mid(radice.size()) + QLatin1Char(' ') + contenuto;
+    }
+    albero.sort();
+    return albero;
 }
 
 class SchermoAggiornamento : public ::testing::Test {
@@ -136,6 +191,26 @@ TEST_F(SchermoAggiornamento, ImportsTheDemoMediaIntoAFreshProgramFolder)
         EXPECT_EQ(stato(), prima);
         ASSERT_EQ(::chmod(percorso, 0644), 0);
     }
+    // A program folder copied whole from a CD, every file read-only: the message names the
+    // first and says how many there are.
+    {
+        QStringList file;
+        QDirIterator it(prog.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            file << it.next();
+        for (const QString& f : file)
+            ASSERT_EQ(::chmod(QFile::encodeName(f), 0444), 0);
+        const QStringList prima = stato();
+        BoxHost::PulisciRegistro();
+        Aggiorno();
+        const QString atteso = "Updating interrupted: check the updating disk!: cannot replace " + prog.file("AURELIA.PRN")
+                               + ": " + QString::fromLocal8Bit(std::strerror(EACCES)) + " (read-only file); "
+                               + QString::number(file.size()) + " files are read-only";
+        EXPECT_EQ(box.testi(), QStringList{atteso});
+        EXPECT_EQ(stato(), prima);
+        for (const QString& f : file)
+            ASSERT_EQ(::chmod(QFile::encodeName(f), 0644), 0);
+    }
     ASSERT_TRUE(QDir(prog.file("SOFTWARE/02/L0AB")).removeRecursively());
     {
         const ClosedFolder chiusa(prog.file("SOFTWARE/02"));
@@ -161,6 +236,39 @@ TEST_F(SchermoAggiornamento, ImportsTheDemoMediaIntoAFreshProgramFolder)
     EXPECT_FALSE(QFileInfo(prog.file("DELFINO/MAREA16/CENTRAL3/C_GPL02.F19")).isSymLink());
     EXPECT_FALSE(QFileInfo::exists(prog.file("DELFINO/MAREA16/CENTRAL3/C_GPL02.F19")));
     EXPECT_EQ(prog.leggi("ALTROVE/C_GPL02.F19"), "mine");
+
+    // A full program disk: the box names the file the disk refused and the system's reason,
+    // not only the update disk; once space is freed the next import completes, and nothing
+    // the refused one left is in its way or stays behind. Rows: the space free at the start.
+    QStringList atteso;
+    {
+        const CartellaProgramma riferimento;
+        Aggiorno();
+        ASSERT_EQ(L(3), "Updating finished!");
+        atteso = Tree(riferimento.path());
+    }
+    for (const qint64 libero : {0, 100 * 1024, 250 * 1024, 400 * 1024}) {
+        SCOPED_TRACE(libero);
+        const CartellaProgramma piena;
+        const SmallDisk disco(piena.path(), 4 * 1024 * 1024);
+        if (!disco.mounted())
+            GTEST_SKIP() << "a tmpfs cannot be mounted here: " << disco.why();
+        ASSERT_TRUE(disco.fill(libero));
+        BoxHost::PulisciRegistro();
+        Aggiorno();
+        // Each update file the disk stopped says so.
+        ASSERT_GE(box.conta(), 1);
+        for (const QString& testo : box.testi() + QStringList{L(3)})
+            EXPECT_TRUE(testo.startsWith("Updating interrupted: check the updating disk!: cannot write " + piena.path() + "/")
+                        && testo.endsWith(QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(ENOSPC))))
+                << testo.toStdString();
+        ASSERT_TRUE(disco.freeUp());
+        BoxHost::PulisciRegistro();
+        Aggiorno();
+        EXPECT_EQ(box.conta(), 0) << box.testi().join("|").toStdString();
+        EXPECT_EQ(L(3), "Updating finished!");
+        EXPECT_EQ(Tree(piena.path()), atteso);
+    }
 }
 
 TEST_F(SchermoAggiornamento, OnlyTheDataVersionFileIsCopied)
