@@ -240,17 +240,26 @@ TEST_F(SchermoAggiornamento, ImportsTheDemoMediaIntoAFreshProgramFolder)
     // A full program disk: the box names the file the disk refused and the system's reason,
     // not only the update disk; once space is freed the next import completes, and nothing
     // the refused one left is in its way or stays behind. Rows: the space free at the start.
+    // The disk holds the whole import and a little more: what a refused import left behind, or
+    // space it still held, would stop the next one.
     QStringList atteso;
+    qint64 spazio = 64 * 1024;
     {
         const CartellaProgramma riferimento;
         Aggiorno();
         ASSERT_EQ(L(3), "Updating finished!");
         atteso = Tree(riferimento.path());
+        QDirIterator it(riferimento.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            spazio += (it.fileInfo().size() + 4095) / 4096 * 4096;
+        }
     }
-    for (const qint64 libero : {0, 100 * 1024, 250 * 1024, 400 * 1024}) {
+    for (const qint64 parte : {0, 1, 2, 3}) {
+        const qint64 libero = spazio * parte / 4;
         SCOPED_TRACE(libero);
         const CartellaProgramma piena;
-        const SmallDisk disco(piena.path(), 4 * 1024 * 1024);
+        const SmallDisk disco(piena.path(), spazio);
         if (!disco.mounted())
             GTEST_SKIP() << "a tmpfs cannot be mounted here: " << disco.why();
         ASSERT_TRUE(disco.fill(libero));
