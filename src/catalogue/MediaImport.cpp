@@ -2,7 +2,6 @@
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/MapFiles.h"
-#include "catalogue/SoftwareLibrary.h"
 #include "platform/Files.h"
 #include "shell/Modulo.h"
 
