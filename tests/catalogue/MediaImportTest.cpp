@@ -326,16 +326,24 @@ TEST_F(ImportoDaSupporto, SoftwareBlockCopiesTheLastDataFileAndItsDescription)
 
 TEST_F(ImportoDaSupporto, SoftwareBlockRefusesBadNames)
 {
-    const QByteArray casi[] = {
-        K("MARCA", "02") + K("MODELLO", "X") + K("FILE_DATI_001", "../../ESCAPE") + "END\r\n",
-        K("INIZIO", "..") + K("MARCA", "02") + K("MODELLO", "X") + K("FILE_DATI_001", "A.S19") + "END\r\n",
-        K("MARCA", "02") + K("MODELLO", "X") + "END\r\n",
-        K("MARCA", "02") + K("MODELLO", "X") + K("FILE_DATI_001", "MISSING.S19") + "END\r\n",
-        K("INIZIO", "NEWTREE") + K("MARCA", "02") + K("MODELLO", "X") + K("FILE_DATI_001", "MISSING.S19") + "END\r\n",
+    // A fault of the media leaves no reason: it is the update disk's. A file of the program
+    // folder standing where a folder must be made is named with the system's reason.
+    Scrivo(M("BLOCKED/02/X/A.S19"), "S0");
+    prog.scrivi("BLOCKED", "a person's file");
+    const std::pair<QByteArray, QString> casi[] = {
+        {K("MARCA", "02") + K("MODELLO", "X") + K("FILE_DATI_001", "../../ESCAPE") + "END\r\n", ""},
+        {K("INIZIO", "..") + K("MARCA", "02") + K("MODELLO", "X") + K("FILE_DATI_001", "A.S19") + "END\r\n", ""},
+        {K("MARCA", "02") + K("MODELLO", "X") + "END\r\n", ""},
+        {K("MARCA", "02") + K("MODELLO", "X") + K("FILE_DATI_001", "MISSING.S19") + "END\r\n", ""},
+        {K("INIZIO", "NEWTREE") + K("MARCA", "02") + K("MODELLO", "X") + K("FILE_DATI_001", "MISSING.S19") + "END\r\n", ""},
+        {K("INIZIO", "BLOCKED") + K("MARCA", "02") + K("MODELLO", "X") + K("FILE_DATI_001", "A.S19") + "END\r\n",
+         "cannot make " + prog.path() + "/BLOCKED/02: " + QString::fromLocal8Bit(std::strerror(ENOTDIR))},
     };
-    for (const QByteArray& c : casi) {
-        Scrivo(M("SW3.DAT"), c);
-        EXPECT_EQ(ImportoFileDati("SW3.DAT", media.path()), Importo::Errore) << c.constData();
+    for (const auto& [blocco, atteso] : casi) {
+        Scrivo(M("SW3.DAT"), blocco);
+        QString perche = "not set";
+        EXPECT_EQ(ImportoFileDati("SW3.DAT", media.path(), &perche), Importo::Errore) << blocco.constData();
+        EXPECT_EQ(perche, atteso) << blocco.constData();
     }
     EXPECT_FALSE(QFileInfo::exists(QDir(prog.path()).absoluteFilePath("../ESCAPE")));
     // A file the media lacks is looked for before any folder is made.
