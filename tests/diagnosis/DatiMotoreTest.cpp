@@ -123,8 +123,9 @@ TEST_F(Schermo, ARemoteExchangeLocksThePagesButLeavesTheValuesReadable)
     }
 
     // An exchange's failure that names a file and the system's reason is shown whole, over
-    // three lines and more, and the recording's line stays whole below it.
-    d->MostroInformo(Msg(345) + CauseText("cannot write " + cartella->file("TEMPOR/ASSISTENZA/MAPPE_RICEVUTE_DALLA_STAZIONE/C_GPL02.F19") + ": "
+    // three lines and more (the window grows where it must), and the recording's line stays
+    // whole below it.
+    d->MostroInformo(Msg(345) + CauseText("cannot write " + cartella->file("TEMPOR/" + QString("SOFTWARE_RICEVUTO/").repeated(12) + "C_GPL02.F19") + ": "
                                           + QString::fromLocal8Bit(std::strerror(ENOSPC))));
     d->MostroRegistrazioneFerma(true);
     for (QLabel* l : {d->Informo, d->Registrazione}) {
