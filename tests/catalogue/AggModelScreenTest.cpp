@@ -243,7 +243,8 @@ TEST_F(SchermoAggiornamento, ImportsTheDemoMediaIntoAFreshProgramFolder)
     // The disk holds the whole import and a little more: what a refused import left behind, or
     // space it still held, would stop the next one.
     QStringList atteso;
-    qint64 spazio = 64 * 1024;
+    const qint64 pagina = ::sysconf(_SC_PAGESIZE);
+    qint64 spazio = 16 * pagina;
     {
         const CartellaProgramma riferimento;
         Aggiorno();
@@ -252,7 +253,7 @@ TEST_F(SchermoAggiornamento, ImportsTheDemoMediaIntoAFreshProgramFolder)
         QDirIterator it(riferimento.path(), QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             it.next();
-            spazio += (it.fileInfo().size() + 4095) / 4096 * 4096;
+            spazio += (it.fileInfo().size() + pagina - 1) / pagina * pagina;
         }
     }
     for (const qint64 parte : {0, 1, 2, 3}) {
