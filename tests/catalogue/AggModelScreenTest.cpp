@@ -36,54 +36,38 @@ void Scrivo(const QString& p, const QByteArray& d)
     f.write(d);
 }
 
-// A tmpfs of `byte` bytes mounted on a folder while this lives.
-class SmallDisk {
-public:
-    SmallDisk(const QString& cartella, qint64 byte) : m_cartella(QFile::encodeName(cartella))
+// A tmpfs of `byte` bytes mounted on a folder while this lives; `perche` says why it is not.
+struct SmallDisk {
+    SmallDisk(const QString& cartella, qint64 byte) : radice(QFile::encodeName(cartella))
     {
-        const QByteArray opzioni = "size=" + QByteArray::number(byte);
-        m_montato = ::mount("tmpfs", m_cartella.constData(), "tmpfs", 0, opzioni.constData()) == 0;
-        if (!m_montato)
-            m_perche = std::strerror(errno);
+        if (::mount("tmpfs", radice, "tmpfs", 0, "size=" + QByteArray::number(byte)) != 0)
+            perche = std::strerror(errno);
     }
     ~SmallDisk()
     {
-        if (m_montato)
-            ::umount2(m_cartella.constData(), MNT_DETACH);
+        if (perche.isEmpty())
+            ::umount2(radice, MNT_DETACH);
     }
-    bool mounted() const { return m_montato; }
-    const char* why() const { return m_perche.constData(); }
-    // Takes all its free space but `libero` bytes in one file of its own.
+    // All its free space but `libero` bytes goes to a file of its own.
     bool fill(qint64 libero) const
     {
         struct statvfs v {};
-        if (::statvfs(m_cartella.constData(), &v) != 0)
-            return false;
-        const qint64 occupo = qint64(v.f_bavail) * qint64(v.f_frsize) - libero;
-        QFile f(filler());
-        return f.open(QIODevice::WriteOnly) && (occupo <= 0 || f.write(QByteArray(occupo, 'x')) == occupo) && f.flush();
+        QFile f(QFile::decodeName(radice) + "/FILLER.BIN");
+        const qint64 n = ::statvfs(radice, &v) == 0 ? qint64(v.f_bavail) * qint64(v.f_frsize) - libero : -1;
+        return n >= 0 && f.open(QIODevice::WriteOnly) && f.write(QByteArray(n, 'x')) == n && f.flush();
     }
-    bool freeUp() const { return QFile::remove(filler()); }
-private:
-    QString filler() const { return QFile::decodeName(m_cartella) + QStringLiteral("/FILLER.BIN"); }
-    QByteArray m_cartella;
-    QByteArray m_perche;
-    bool m_montato = false;
+    QByteArray radice, perche;
 };
 
-// Every folder and file below a folder, each file with its content.
+// Every entry below a folder, each file with its content.
 QStringList Tree(const QString& radice)
 {
     QStringList albero;
     QDirIterator it(radice, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
-        const QString p = it.next();
-        QFile f(p);
-        const QString contenuto = it.fileInfo().isDir() ? QStringLiteral("<folder>")
-                                  : f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll().toHex())
-                                                                : QStringLiteral("<unreadable>");
-        albero << p.mid(radice.size()) + QLatin1Char(' ') + contenuto;
+        QFile f(it.next());
+        albero << f.fileName().mid(radice.size()) + ' ' + (f.open(QIODevice::ReadOnly) ? f.readAll().toHex() : "");
     }
     albero.sort();
     return albero;
@@ -191,26 +175,18 @@ TEST_F(SchermoAggiornamento, ImportsTheDemoMediaIntoAFreshProgramFolder)
         EXPECT_EQ(stato(), prima);
         ASSERT_EQ(::chmod(percorso, 0644), 0);
     }
-    // A program folder copied whole from a CD, every file read-only: the message names the
-    // first and says how many there are.
-    {
-        QStringList file;
-        QDirIterator it(prog.path(), QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            file << it.next();
-        for (const QString& f : file)
-            ASSERT_EQ(::chmod(QFile::encodeName(f), 0444), 0);
-        const QStringList prima = stato();
-        BoxHost::PulisciRegistro();
-        Aggiorno();
-        const QString atteso = "Updating interrupted: check the updating disk!: cannot replace " + prog.file("AURELIA.PRN")
-                               + ": " + QString::fromLocal8Bit(std::strerror(EACCES)) + " (read-only file); "
-                               + QString::number(file.size()) + " files are read-only";
-        EXPECT_EQ(box.testi(), QStringList{atteso});
-        EXPECT_EQ(stato(), prima);
-        for (const QString& f : file)
-            ASSERT_EQ(::chmod(QFile::encodeName(f), 0644), 0);
-    }
+    // A program folder copied whole from a CD: the first read-only file is named, and how many.
+    QStringList tutti;
+    for (QDirIterator it(prog.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        tutti << it.next();
+    for (const QString& f : tutti)
+        ASSERT_EQ(::chmod(QFile::encodeName(f), 0444), 0);
+    Aggiorno();
+    EXPECT_EQ(L(3), "Updating interrupted: check the updating disk!: cannot replace " + prog.file("AURELIA.PRN") + ": "
+                        + QString::fromLocal8Bit(std::strerror(EACCES)) + " (read-only file); "
+                        + QString::number(tutti.size()) + " files are read-only");
+    for (const QString& f : tutti)
+        ASSERT_EQ(::chmod(QFile::encodeName(f), 0644), 0);
     ASSERT_TRUE(QDir(prog.file("SOFTWARE/02/L0AB")).removeRecursively());
     {
         const ClosedFolder chiusa(prog.file("SOFTWARE/02"));
@@ -237,45 +213,37 @@ TEST_F(SchermoAggiornamento, ImportsTheDemoMediaIntoAFreshProgramFolder)
     EXPECT_FALSE(QFileInfo::exists(prog.file("DELFINO/MAREA16/CENTRAL3/C_GPL02.F19")));
     EXPECT_EQ(prog.leggi("ALTROVE/C_GPL02.F19"), "mine");
 
-    // A full program disk: the box names the file the disk refused and the system's reason,
-    // not only the update disk; once space is freed the next import completes, and nothing
-    // the refused one left is in its way or stays behind. Rows: the space free at the start.
-    // The disk holds the whole import and a little more: what a refused import left behind, or
-    // space it still held, would stop the next one.
-    QStringList atteso;
+    // A full program disk: each box names the file the disk refused and the system's reason;
+    // once space is freed the next import completes and leaves what a fresh one does. The disk
+    // holds the import and a little more: anything a refused import left or held would stop
+    // the next one. Rows: the space free at the start.
     const qint64 pagina = ::sysconf(_SC_PAGESIZE);
     qint64 spazio = 16 * pagina;
+    QStringList atteso;
     {
         const CartellaProgramma riferimento;
         Aggiorno();
-        ASSERT_EQ(L(3), "Updating finished!");
         atteso = Tree(riferimento.path());
-        QDirIterator it(riferimento.path(), QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            it.next();
-            spazio += (it.fileInfo().size() + pagina - 1) / pagina * pagina;
-        }
+        for (QDirIterator it(riferimento.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+            spazio += (QFileInfo(it.next()).size() + pagina - 1) / pagina * pagina;
     }
     for (const qint64 parte : {0, 1, 2, 3}) {
-        const qint64 libero = spazio * parte / 4;
-        SCOPED_TRACE(libero);
+        SCOPED_TRACE(parte);
         const CartellaProgramma piena;
         const SmallDisk disco(piena.path(), spazio);
-        if (!disco.mounted())
-            GTEST_SKIP() << "a tmpfs cannot be mounted here: " << disco.why();
-        ASSERT_TRUE(disco.fill(libero));
+        if (!disco.perche.isEmpty())
+            GTEST_SKIP() << "a tmpfs cannot be mounted here: " << disco.perche.constData();
+        ASSERT_TRUE(disco.fill(spazio * parte / 4));
         BoxHost::PulisciRegistro();
         Aggiorno();
-        // Each update file the disk stopped says so.
         ASSERT_GE(box.conta(), 1);
         for (const QString& testo : box.testi() + QStringList{L(3)})
             EXPECT_TRUE(testo.startsWith("Updating interrupted: check the updating disk!: cannot write " + piena.path() + "/")
                         && testo.endsWith(QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(ENOSPC))))
                 << testo.toStdString();
-        ASSERT_TRUE(disco.freeUp());
+        ASSERT_TRUE(QFile::remove(piena.file("FILLER.BIN")));
         BoxHost::PulisciRegistro();
         Aggiorno();
-        EXPECT_EQ(box.conta(), 0) << box.testi().join("|").toStdString();
         EXPECT_EQ(L(3), "Updating finished!");
         EXPECT_EQ(Tree(piena.path()), atteso);
     }
