@@ -193,31 +193,35 @@ void AggModel::Tastook_Click()
     }
     // Nothing is replaced unless every file the update would replace can be: a read-only file
     // is the person's. The one that stops the update is named, with the reason.
+    // A file of the program folder that stops an import is named with the system's reason too;
+    // message 329 alone sends the person to the update disk.
     QString causa;
-    for (const QFileInfo& fi : trovati) {
-        QString ostacolo;
-        if (!Sostituibili(fi.fileName(), cartella, ostacolo)) {
-            causa = CauseText(ostacolo);
-            risultato = Importo::Errore;
-            interrotto = true;
-            Beep();
-            Avviso(329, 140, 0, causa);
-            break;
-        }
+    QStringList nomi;
+    for (const QFileInfo& fi : trovati)
+        nomi << fi.fileName();
+    QString ostacolo;
+    if (!Sostituibili(nomi, cartella, ostacolo)) {
+        causa = CauseText(ostacolo);
+        risultato = Importo::Errore;
+        interrotto = true;
+        Beep();
+        Avviso(329, 140, 0, causa);
     }
     for (const QFileInfo& fi : causa.isEmpty() ? trovati : QFileInfoList()) {
         const QString nome = fi.fileName().toUpper();
         const TipoAggiornamento tipo = TipoFileAggiornamento(nome);
+        ostacolo.clear();
         if (tipo == TipoAggiornamento::Valvole) {
             Mostro(LabModel[2], Msg(324));
-            risultato = ImportoValvole(fi.fileName(), cartella);
+            risultato = ImportoValvole(fi.fileName(), cartella, &ostacolo);
         } else if (tipo == TipoAggiornamento::FileDati) {
             Mostro(LabModel[2], Msg(325));
-            risultato = ImportoFileDati(fi.fileName(), cartella);
+            risultato = ImportoFileDati(fi.fileName(), cartella, &ostacolo);
         } else if (tipo == TipoAggiornamento::VersioneDati) {
             Mostro(LabModel[2], Msg(326));
-            if (!Files::CopiaAtomica(fi.filePath(), Files::PercorsoApp(nome))) {
+            if (!CopyFromMedia(fi.filePath(), Files::PercorsoApp(nome), ostacolo)) {
                 // A copy that fails abandons the search.
+                causa = CauseText(ostacolo);
                 risultato = Importo::Errore;
                 interrotto = true;
                 break;
@@ -225,13 +229,14 @@ void AggModel::Tastook_Click()
             risultato = Importo::Fatto;
         } else {
             Mostro(LabModel[2], Msg(327));
-            risultato = ImportoModelli(fi.fileName(), cartella);
+            risultato = ImportoModelli(fi.fileName(), cartella, &ostacolo);
         }
         if (risultato != Importo::Fatto) {
             if (risultato == Importo::Errore)
                 interrotto = true;
+            causa = CauseText(ostacolo);
             Beep();
-            Avviso(329);
+            Avviso(329, 140, 0, causa);
         }
     }
 

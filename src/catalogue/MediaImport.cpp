@@ -2,7 +2,6 @@
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/MapFiles.h"
-#include "catalogue/SoftwareLibrary.h"
 #include "platform/Files.h"
 #include "shell/Modulo.h"
 
@@ -11,9 +10,13 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <functional>
+
+#include <sys/stat.h>
 
 using namespace CatalogoTesto;
 
@@ -63,6 +66,41 @@ bool CartellaSupporto(const QString& radice, const QStringList& componenti)
         return false;
     const QFileInfo fi(p);
     return fi.isDir() && !fi.isSymLink();
+}
+
+QString SystemReason(int codice) { return QString::fromLocal8Bit(std::strerror(codice)); }
+
+// Makes a folder of the program folder with every missing parent. False with `perche` naming
+// the first folder that could not be made and the system's reason (a full disk, a file in the
+// way).
+bool MakeFolder(const QString& path, QString& perche)
+{
+    if (Files::CreaCartella(path))
+        return true;
+    // Made again a level at a time, the level refused says why.
+    QStringList mancanti;
+    QFileInfo c(path);
+    for (; !c.exists() && !c.isSymLink() && !c.isRoot(); c.setFile(c.absolutePath()))
+        mancanti.prepend(c.absoluteFilePath());
+    if (mancanti.isEmpty()) {
+        perche = QStringLiteral("cannot make ") + path + QStringLiteral(": ") + SystemReason(EEXIST);
+        return false;
+    }
+    for (const QString& m : mancanti) {
+        if (::mkdir(QFile::encodeName(m).constData(), 0777) != 0 && errno != EEXIST) {
+            perche = QStringLiteral("cannot make ") + m + QStringLiteral(": ") + SystemReason(errno);
+            return false;
+        }
+    }
+    return QFileInfo(path).isDir();
+}
+
+// What stops a read of a file of the program folder, for `perche`.
+QString Unreadable(const QString& path)
+{
+    QFile f(path);
+    return QStringLiteral("cannot read ") + path
+           + (f.open(QIODevice::ReadOnly) ? QString() : QStringLiteral(": ") + f.errorString());
 }
 
 // An update file read line by line as Righe splits a text (CR LF, LF or CR end a line; a
@@ -191,17 +229,35 @@ bool CopieCartella(const QString& sorgente, const QString& destinazione, bool ma
     return true;
 }
 
+} // namespace
+
+bool CopyFromMedia(const QString& sorgente, const QString& destinazione, QString& perche)
+{
+    QString errore;
+    if (Files::CopiaAtomica(sorgente, destinazione, &errore))
+        return true;
+    // A media file that reads whole was not at fault: the program folder was.
+    const QFileInfo fi(sorgente);
+    QByteArray dati;
+    if (!fi.isSymLink() && fi.isFile() && Files::LeggiTutto(sorgente, dati))
+        perche = errore;
+    return false;
+}
+
+namespace {
+
 // Copies every entry of a media folder into the target folder as CopieCartella lists them;
 // anything that may not be copied fails the copy. `copiato` is called with the target name of
-// each file copied; its false fails the copy.
-bool CopioCartella(const QString& sorgente, const QString& destinazione, bool maiuscolo,
+// each file copied; its false fails the copy. A fault of the program folder is left in
+// `perche` (CopyFromMedia).
+bool CopioCartella(const QString& sorgente, const QString& destinazione, bool maiuscolo, QString& perche,
                    const std::function<bool(const QString&)>& copiato = nullptr)
 {
     QList<std::pair<QString, QString>> copie;
     if (!CopieCartella(sorgente, destinazione, maiuscolo, copie))
         return false;
     for (const auto& [da, a] : copie) {
-        if (!Files::CopiaAtomica(da, a))
+        if (!CopyFromMedia(da, a, perche))
             return false;
         if (copiato && !copiato(QFileInfo(a).fileName().toUpper()))
             return false;
@@ -230,10 +286,14 @@ QString F19Superato(const QString& cartella, const QString& nome)
     return fi.exists() || fi.isSymLink() ? fi.filePath() : QString();
 }
 
-bool RimuovoF19Superato(const QString& cartella, const QString& nome)
+bool RimuovoF19Superato(const QString& cartella, const QString& nome, QString& perche)
 {
     const QString stantio = F19Superato(cartella, nome);
-    return stantio.isEmpty() || QFile::remove(stantio);
+    QString motivo;
+    if (stantio.isEmpty() || Files::Rimuovi(stantio, &motivo))
+        return true;
+    perche = QStringLiteral("cannot remove ") + stantio + QStringLiteral(": ") + motivo;
+    return false;
 }
 
 // Whether a media slot folder may be copied over the target slot folder: every entry has a
@@ -442,8 +502,9 @@ int BersagliModello(const BloccoModello& b, const QString& cartella, QStringList
     return Importo::Fatto;
 }
 
-// Writes one completed block. Returns the block's result (0 or 1).
-int ScrivoBloccoModello(BloccoModello& b, const QString& cartella)
+// Writes one completed block. Returns the block's result (0 or 1); a fault of the program
+// folder is left in `perche`.
+int ScrivoBloccoModello(BloccoModello& b, const QString& cartella, QString& perche)
 {
     DoveModello d;
     if (!DoveVaModello(b, cartella, d))
@@ -455,18 +516,22 @@ int ScrivoBloccoModello(BloccoModello& b, const QString& cartella)
     for (int k = 0; k < 3; ++k)
         if (b.usato[k] && !SlotPronto(d.supporto[k], d.CartellaSlot(k)))
             return Importo::Errore;
-    if (!inizio.isEmpty() && !Files::CreaCartella(Files::PercorsoApp(inizio.join(QLatin1Char('/')))))
+    if (!inizio.isEmpty() && !MakeFolder(Files::PercorsoApp(inizio.join(QLatin1Char('/'))), perche))
         return Importo::Errore;
     if (b.tipoPredefinito.isEmpty())
         b.tipoPredefinito = "G";
 
-    if (!ConvertoFilePRN(base))
-        return Importo::Errore;
-
     const QString percorso = PercorsoCatalogo(base);
-    QByteArray dati;
-    if (QFileInfo::exists(percorso) && !Files::LeggiTutto(percorso, dati))
+    if (!ConvertoFilePRN(base)) {
+        perche = QStringLiteral("cannot rewrite ") + percorso;
         return Importo::Errore;
+    }
+
+    QByteArray dati;
+    if (QFileInfo::exists(percorso) && !Files::LeggiTutto(percorso, dati)) {
+        perche = Unreadable(percorso);
+        return Importo::Errore;
+    }
     QList<QByteArray> record;
     for (qsizetype p = 0; p + Catalogo::LunghezzaRecord <= dati.size(); p += Catalogo::LunghezzaRecord)
         record.append(dati.mid(p, Catalogo::LunghezzaRecord));
@@ -509,19 +574,20 @@ int ScrivoBloccoModello(BloccoModello& b, const QString& cartella)
     // Folder tree and the slot files first: the catalogue never names a model whose folder
     // is not there yet.
     const QString cartellaModello = Files::PercorsoApp(base + QLatin1Char('/') + modello);
-    if (!Files::CreaCartella(cartellaModello))
+    if (!MakeFolder(cartellaModello, perche))
         return Importo::Errore;
     for (int k = 0; k < 3; ++k) {
         if (!b.usato[k])
             continue;
         const QString dest = d.CartellaSlot(k);
-        if (!Files::CreaCartella(dest) || !QFileInfo(d.supporto[k]).isDir())
+        if (!QFileInfo(d.supporto[k]).isDir() || !MakeFolder(dest, perche))
             return Importo::Errore;
-        if (!CopioCartella(d.supporto[k], dest, true, [&](const QString& nome) { return RimuovoF19Superato(dest, nome); }))
+        if (!CopioCartella(d.supporto[k], dest, true, perche,
+                           [&](const QString& nome) { return RimuovoF19Superato(dest, nome, perche); }))
             return Importo::Errore;
     }
     OrdinoRecord(record);
-    return Files::ScriviAtomico(percorso, Unisci(record)) ? Importo::Fatto : Importo::Errore;
+    return Files::ScriviAtomico(percorso, Unisci(record), &perche) ? Importo::Fatto : Importo::Errore;
 }
 
 } // namespace
@@ -578,9 +644,14 @@ static int LeggoModelli(const QString& nomeFile, const QString& cartella,
     return ScorroBlocchi<BloccoModello>(cartella, nomeFile, false, accetta, valore, blocco);
 }
 
-int ImportoModelli(const QString& nomeFile, const QString& cartella)
+int ImportoModelli(const QString& nomeFile, const QString& cartella, QString* perche)
 {
-    return LeggoModelli(nomeFile, cartella, [&](BloccoModello& b) { return ScrivoBloccoModello(b, cartella); });
+    QString motivo;
+    const int risultato
+        = LeggoModelli(nomeFile, cartella, [&](BloccoModello& b) { return ScrivoBloccoModello(b, cartella, motivo); });
+    if (perche)
+        *perche = motivo;
+    return risultato;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -638,7 +709,7 @@ int BersagliValvola(const BloccoValvola& b, const QString& cartella, QStringList
     return Importo::Fatto;
 }
 
-int ScrivoBloccoValvola(const BloccoValvola& b, const QString& cartella, CatalogoInCorso& catalogo)
+int ScrivoBloccoValvola(const BloccoValvola& b, const QString& cartella, CatalogoInCorso& catalogo, QString& perche)
 {
     const QString sorgente = SupportoValvola(b, cartella);
     if (sorgente.isEmpty())
@@ -647,16 +718,20 @@ int ScrivoBloccoValvola(const BloccoValvola& b, const QString& cartella, Catalog
     if (catalogo.percorso.isEmpty()) {
         const QString percorso = CatalogoValvoleDi(b);
         QByteArray dati;
-        if (QFileInfo::exists(percorso) && !Files::LeggiTutto(percorso, dati))
+        if (QFileInfo::exists(percorso) && !Files::LeggiTutto(percorso, dati)) {
+            perche = Unreadable(percorso);
             return Importo::Errore;
-        if (!RecordFissi(dati, CatalogoValvole::LunghezzaRecord, catalogo.record))
+        }
+        if (!RecordFissi(dati, CatalogoValvole::LunghezzaRecord, catalogo.record)) {
+            perche = QStringLiteral("cannot rewrite ") + percorso;
             return Importo::Errore;
+        }
         catalogo.percorso = percorso;
     }
 
     // The rail's folder first: the catalogue never names a rail whose tables are not there.
     const QString dest = CartellaValvolaDi(b);
-    if (!Files::CreaCartella(dest) || !CopioCartella(sorgente, dest, false))
+    if (!MakeFolder(dest, perche) || !CopioCartella(sorgente, dest, false, perche))
         return Importo::Errore;
 
     const QByteArray nuovo = CatalogoValvole::Record(b.codice, b.modello, b.descrizione);
@@ -705,13 +780,16 @@ static int LeggoValvole(const QString& nomeFile, const QString& cartella,
     return ScorroBlocchi<BloccoValvola>(cartella, nomeFile, true, accetta, valore, blocco);
 }
 
-int ImportoValvole(const QString& nomeFile, const QString& cartella)
+int ImportoValvole(const QString& nomeFile, const QString& cartella, QString* perche)
 {
     CatalogoInCorso catalogo;
-    const int risultato = LeggoValvole(nomeFile, cartella,
-                                       [&](BloccoValvola& b) { return ScrivoBloccoValvola(b, cartella, catalogo); });
-    if (catalogo.modificato && !Files::ScriviAtomico(catalogo.percorso, Unisci(catalogo.record)))
-        return Importo::Errore;
+    QString motivo;
+    int risultato = LeggoValvole(
+        nomeFile, cartella, [&](BloccoValvola& b) { return ScrivoBloccoValvola(b, cartella, catalogo, motivo); });
+    if (catalogo.modificato && !Files::ScriviAtomico(catalogo.percorso, Unisci(catalogo.record), &motivo))
+        risultato = Importo::Errore;
+    if (perche)
+        *perche = motivo;
     return risultato;
 }
 
@@ -779,24 +857,25 @@ int BersagliFileDati(const BloccoFileDati& b, const QString& cartella, QStringLi
     return Importo::Fatto;
 }
 
-int ScrivoBloccoFileDati(const BloccoFileDati& b, const QString& cartella)
+int ScrivoBloccoFileDati(const BloccoFileDati& b, const QString& cartella, QString& perche)
 {
     DoveFileDati d;
     if (!DoveVaFileDati(b, d))
         return Importo::Errore;
-    if (!d.inizio.isEmpty()) {
-        const int creata = CreoPercorso(Files::PercorsoApp(d.inizio.join(QLatin1Char('/'))));
-        if (creata != 0)
-            return creata;
-    }
-    const QString dest = Files::PercorsoApp(d.relativo.join(QLatin1Char('/')));
-    if (!Files::CreaCartella(dest))
-        return Importo::Errore;
+    // The file and its description are looked for on the media before any folder is made: a
+    // block that names a file the media lacks leaves nothing in the program folder.
     const QString sorgente = SuSupporto(cartella, d.relativo + QStringList{d.file});
-    if (sorgente.isEmpty() || !Files::CopiaAtomica(sorgente, Files::Trova(dest, d.file)))
+    const QFileInfo file(sorgente);
+    if (sorgente.isEmpty() || file.isSymLink() || !file.isFile())
         return Importo::Errore;
     const QString sd = DescrizioneSupporto(d, sorgente);
-    if (!sd.isEmpty() && !Files::CopiaAtomica(sd, Files::Trova(dest, d.descrizione)))
+    const QFileInfo descrizione(sd);
+    if (!sd.isEmpty() && (descrizione.isSymLink() || !descrizione.isFile()))
+        return Importo::Errore;
+    const QString dest = Files::PercorsoApp(d.relativo.join(QLatin1Char('/')));
+    if (!MakeFolder(dest, perche) || !CopyFromMedia(sorgente, Files::Trova(dest, d.file), perche))
+        return Importo::Errore;
+    if (!sd.isEmpty() && !CopyFromMedia(sd, Files::Trova(dest, d.descrizione), perche))
         return Importo::Errore;
     return Importo::Fatto;
 }
@@ -828,9 +907,14 @@ static int LeggoFileDati(const QString& nomeFile, const QString& cartella,
     return ScorroBlocchi<BloccoFileDati>(cartella, nomeFile, true, accetta, valore, blocco);
 }
 
-int ImportoFileDati(const QString& nomeFile, const QString& cartella)
+int ImportoFileDati(const QString& nomeFile, const QString& cartella, QString* perche)
 {
-    return LeggoFileDati(nomeFile, cartella, [&](BloccoFileDati& b) { return ScrivoBloccoFileDati(b, cartella); });
+    QString motivo;
+    const int risultato
+        = LeggoFileDati(nomeFile, cartella, [&](BloccoFileDati& b) { return ScrivoBloccoFileDati(b, cartella, motivo); });
+    if (perche)
+        *perche = motivo;
+    return risultato;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -848,28 +932,46 @@ TipoAggiornamento TipoFileAggiornamento(const QString& nome)
     return TipoAggiornamento::Modelli;
 }
 
-bool Sostituibili(const QString& nomeFile, const QString& cartella, QString& perche)
+bool Sostituibili(const QStringList& nomiFile, const QString& cartella, QString& perche)
 {
     QStringList bersagli;
-    switch (TipoFileAggiornamento(nomeFile)) {
-    case TipoAggiornamento::Valvole:
-        LeggoValvole(nomeFile, cartella, [&](BloccoValvola& b) { return BersagliValvola(b, cartella, bersagli); });
-        break;
-    case TipoAggiornamento::FileDati:
-        LeggoFileDati(nomeFile, cartella, [&](BloccoFileDati& b) { return BersagliFileDati(b, cartella, bersagli); });
-        break;
-    case TipoAggiornamento::VersioneDati:
-        bersagli << Files::PercorsoApp(nomeFile.toUpper());
-        break;
-    case TipoAggiornamento::Modelli:
-        LeggoModelli(nomeFile, cartella, [&](BloccoModello& b) { return BersagliModello(b, cartella, bersagli); });
-        break;
+    for (const QString& nomeFile : nomiFile) {
+        switch (TipoFileAggiornamento(nomeFile)) {
+        case TipoAggiornamento::Valvole:
+            LeggoValvole(nomeFile, cartella, [&](BloccoValvola& b) { return BersagliValvola(b, cartella, bersagli); });
+            break;
+        case TipoAggiornamento::FileDati:
+            LeggoFileDati(nomeFile, cartella, [&](BloccoFileDati& b) { return BersagliFileDati(b, cartella, bersagli); });
+            break;
+        case TipoAggiornamento::VersioneDati:
+            bersagli << Files::PercorsoApp(nomeFile.toUpper());
+            break;
+        case TipoAggiornamento::Modelli:
+            LeggoModelli(nomeFile, cartella, [&](BloccoModello& b) { return BersagliModello(b, cartella, bersagli); });
+            break;
+        }
     }
     bersagli.removeDuplicates();
     bersagli.removeAll(QString());
-    // A file in a folder the import has yet to make needs that folder made where it goes.
-    for (const QString& b : bersagli)
-        if (!Files::Sostituibile(b, &perche))
-            return false;
-    return true;
+    // A file in a folder the import has yet to make needs that folder made where it goes. The
+    // first refusal is named; where more files are read-only the person learns how many, not
+    // one more at each attempt.
+    QString primo;
+    int solaLettura = 0;
+    for (const QString& b : bersagli) {
+        QString motivo;
+        if (Files::Sostituibile(b, &motivo))
+            continue;
+        if (primo.isEmpty())
+            primo = motivo;
+        const QFileInfo fi(b);
+        if (fi.isFile() && !Files::Scrivibile(b))
+            ++solaLettura;
+    }
+    if (primo.isEmpty())
+        return true;
+    perche = primo;
+    if (solaLettura > 1)
+        perche += QStringLiteral("; %1 files are read-only").arg(solaLettura);
+    return false;
 }

@@ -17,10 +17,15 @@
 // block. A standard map (.QOX) replaces an installed one only when it normalises to at least
 // the 2,827 values up to the map version; otherwise its block fails before anything is
 // written. The model key is at most 12 characters (Catalogo::LunghezzaModello).
+//
+// A stop at a fault of the program folder (a folder or file it could not make, write, replace
+// or remove: a full disk, a read-only file) leaves in `perche` the file and the system's
+// reason; a fault of the media (a missing or unreadable file, a bad block) leaves it empty.
 #include "platform/Files.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace Importo {
 constexpr int Nessuno = -1;   // no completed block
@@ -33,26 +38,33 @@ constexpr qint64 MassimoBlocco = Files::MassimoLettura;
 
 // Any other *.DAT of the media: model blocks (MARCA, MODELLO, DESCRIZIONE_MODELLO,
 // VALVOLE_DA_MONTARE, VERSIONE_CENTR_BENZ, CENTRALINA_BENZINA, TIPO_IMPIANTO, INIZIO, END).
-int ImportoModelli(const QString& nomeFile, const QString& cartella);
+int ImportoModelli(const QString& nomeFile, const QString& cartella, QString* perche = nullptr);
 
 // VALVOLE.DAT: rail blocks into <PathApp>/VALVOLE.PRN and <PathApp>/VALVOLE/<MODELLO>/.
-int ImportoValvole(const QString& nomeFile, const QString& cartella);
+int ImportoValvole(const QString& nomeFile, const QString& cartella, QString* perche = nullptr);
 
 // SOFTWARE.DAT: data files (and their .TXT descriptions) into <PathApp>[/INIZIO]/MARCA/MODELLO.
-int ImportoFileDati(const QString& nomeFile, const QString& cartella);
+int ImportoFileDati(const QString& nomeFile, const QString& cartella, QString* perche = nullptr);
 
 // What the update screen does with a *.DAT file of the media, by its name (any case):
 // VALVOLE.DAT, SOFTWARE.DAT, VERSOFTWARE.DAT (copied into the program folder) or any other.
 enum class TipoAggiornamento { Valvole, FileDati, VersioneDati, Modelli };
 TipoAggiornamento TipoFileAggiornamento(const QString& nome);
 
-// Whether every file that importing the update file nomeFile of the media folder would replace
-// can be replaced (Files::Sostituibile), decided from the file before anything is written:
-// the catalogue and the slot files of each model block, the rail catalogue and the files of
-// each rail, each software file and its description, or the data-version file. The look ends
-// where the import would stop at a block that names no files it may write. False at the first
-// file that cannot be replaced, `perche` naming it and giving the system's reason.
-bool Sostituibili(const QString& nomeFile, const QString& cartella, QString& perche);
+// Copies the data-version file (or any regular file) of the media into the program folder
+// (Files::CopiaAtomica). False when it fails; `perche` then names the program folder's file
+// and gives the system's reason, or stays empty when the media's file could not be read.
+bool CopyFromMedia(const QString& sorgente, const QString& destinazione, QString& perche);
+
+// Whether every file that importing the update files nomiFile of the media folder would
+// replace can be replaced (Files::Sostituibile), decided from the files before anything is
+// written: the catalogue and the slot files of each model block, the rail catalogue and the
+// files of each rail, each software file and its description, or the data-version file. The
+// look at a file ends where its import would stop at a block that names no files it may write.
+// False when a file cannot be replaced, `perche` naming the first and giving the system's
+// reason; where more than one is read-only (a catalogue copied whole from a CD) it also
+// says how many are.
+bool Sostituibili(const QStringList& nomiFile, const QString& cartella, QString& perche);
 
 // Injector-rail catalogue record: 1-4 code, 5-13 rail folder, 14-178 description, CR LF.
 namespace CatalogoValvole {

@@ -520,6 +520,7 @@ void DatiMotore::MostroRegistrazioneFerma(bool ferma)
         Registrazione->setText(Msg(362));
     else
         Registrazione->clear();
+    StatusLinesFit();
 }
 
 void DatiMotore::PaginaGrafici_Click()
@@ -689,6 +690,7 @@ void DatiMotore::MostroScambioRemoto(bool aperto)
     for (QWidget* w : std::initializer_list<QWidget*>{TastoGSM, ChiudoGSM, PaginaGrafici, PaginaMotore, SfondoGrafici,
                                                        SfondoMotore})
         w->setEnabled(!aperto);
+    StatusLinesFit();
 }
 
 void DatiMotore::MostroScambioScaduto()
@@ -697,7 +699,11 @@ void DatiMotore::MostroScambioScaduto()
     T_MapTPS->setEnabled(true);
 }
 
-void DatiMotore::MostroInformo(const QString& testo) { Informo->setText(testo); }
+void DatiMotore::MostroInformo(const QString& testo)
+{
+    Informo->setText(testo);
+    StatusLinesFit();
+}
 
 void DatiMotore::T_MapTPS_Click()
 {
@@ -769,10 +775,24 @@ void DatiMotore::Form_Resize()
     TastoGSM->move(SfondoMotore->x(), alto);
     ChiudoGSM->move(SfondoMotore->x(), alto);
     const int sinistra = TastoGSM->geometry().right() + 1 + d;
-    const int fine = PaginaGrafici->x() - d;
-    Informo->setGeometry(sinistra, alto, std::max(0, fine - sinistra), TastoGSM->height() / 2);
-    Registrazione->setGeometry(sinistra, alto + TastoGSM->height() / 2, std::max(0, fine - sinistra),
-                               TastoGSM->height() / 2);
+    const int larghezzaTesti = std::max(0, PaginaGrafici->x() - d - sinistra);
+    // Each status line is as tall as its text (an exchange's failure names a file and the
+    // system's reason, three lines or more), the recording's below the exchange's.
+    const int meta = TastoGSM->height() / 2;
+    const int altoInformo = std::max(meta, Informo->heightForWidth(larghezzaTesti));
+    Informo->setGeometry(sinistra, alto, larghezzaTesti, altoInformo);
+    Registrazione->setGeometry(sinistra, alto + (Informo->isVisibleTo(this) ? altoInformo : meta), larghezzaTesti,
+                               std::max(meta, Registrazione->heightForWidth(larghezzaTesti)));
+}
+
+void DatiMotore::StatusLinesFit()
+{
+    Form_Resize();
+    // The window grows to show both status lines whole.
+    const int fondo = std::max(Informo->isVisibleTo(this) ? Informo->geometry().bottom() : 0,
+                               Registrazione->isVisibleTo(this) ? Registrazione->geometry().bottom() : 0);
+    if (fondo + 1 + Twip(Distanza) > height())
+        resize(width(), fondo + 1 + Twip(Distanza));
 }
 
 bool DatiMotore::eventFilter(QObject* o, QEvent* e)

@@ -141,6 +141,8 @@ protected:
 private:
     void InizializzoVariabili();
     void Form_Resize() override;
+    // Lays out the status lines for their texts, the window made taller where they need it.
+    void StatusLinesFit();
     void creoPaginaMotore();
     void creoPaginaGrafici();
     void creoPannello(int s);

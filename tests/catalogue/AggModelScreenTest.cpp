@@ -21,7 +21,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -32,6 +34,43 @@ void Scrivo(const QString& p, const QByteArray& d)
     QFile f(p);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(d);
+}
+
+// A tmpfs of `byte` bytes mounted on a folder while this lives; `perche` says why it is not.
+struct SmallDisk {
+    SmallDisk(const QString& cartella, qint64 byte) : radice(QFile::encodeName(cartella))
+    {
+        if (::mount("tmpfs", radice, "tmpfs", 0, "size=" + QByteArray::number(byte)) != 0)
+            perche = std::strerror(errno);
+    }
+    ~SmallDisk()
+    {
+        if (perche.isEmpty())
+            ::umount2(radice, MNT_DETACH);
+    }
+    // All its free space but `libero` bytes goes to a file of its own.
+    bool fill(qint64 libero) const
+    {
+        struct statvfs v {};
+        QFile f(QFile::decodeName(radice) + "/FILLER.BIN");
+        const qint64 n = ::statvfs(radice, &v) == 0 ? qint64(v.f_bavail) * qint64(v.f_frsize) - libero : -1;
+        return n >= 0 && f.open(QIODevice::WriteOnly) && f.write(QByteArray(n, 'x')) == n && f.flush();
+    }
+    QByteArray radice, perche;
+};
+
+// Every entry below a folder, each file with its content.
+QStringList Tree(const QString& radice)
+{
+    QStringList albero;
+    QDirIterator it(radice, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        albero << f.fileName().mid(radice.size()) + ' ' + (f.open(QIODevice::ReadOnly) ? f.readAll().toHex() : "");
+    }
+    albero.sort();
+    return albero;
 }
 
 class SchermoAggiornamento : public ::testing::Test {
@@ -136,6 +175,18 @@ TEST_F(SchermoAggiornamento, ImportsTheDemoMediaIntoAFreshProgramFolder)
         EXPECT_EQ(stato(), prima);
         ASSERT_EQ(::chmod(percorso, 0644), 0);
     }
+    // A program folder copied whole from a CD: the first read-only file is named, and how many.
+    QStringList tutti;
+    for (QDirIterator it(prog.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        tutti << it.next();
+    for (const QString& f : tutti)
+        ASSERT_EQ(::chmod(QFile::encodeName(f), 0444), 0);
+    Aggiorno();
+    EXPECT_EQ(L(3), "Updating interrupted: check the updating disk!: cannot replace " + prog.file("AURELIA.PRN") + ": "
+                        + QString::fromLocal8Bit(std::strerror(EACCES)) + " (read-only file); "
+                        + QString::number(tutti.size()) + " files are read-only");
+    for (const QString& f : tutti)
+        ASSERT_EQ(::chmod(QFile::encodeName(f), 0644), 0);
     ASSERT_TRUE(QDir(prog.file("SOFTWARE/02/L0AB")).removeRecursively());
     {
         const ClosedFolder chiusa(prog.file("SOFTWARE/02"));
@@ -161,6 +212,41 @@ TEST_F(SchermoAggiornamento, ImportsTheDemoMediaIntoAFreshProgramFolder)
     EXPECT_FALSE(QFileInfo(prog.file("DELFINO/MAREA16/CENTRAL3/C_GPL02.F19")).isSymLink());
     EXPECT_FALSE(QFileInfo::exists(prog.file("DELFINO/MAREA16/CENTRAL3/C_GPL02.F19")));
     EXPECT_EQ(prog.leggi("ALTROVE/C_GPL02.F19"), "mine");
+
+    // A full program disk: each box names the file the disk refused and the system's reason;
+    // once space is freed the next import completes and leaves what a fresh one does. The disk
+    // holds the import and a little more: anything a refused import left or held would stop
+    // the next one. Rows: the space free at the start.
+    const qint64 pagina = ::sysconf(_SC_PAGESIZE);
+    qint64 spazio = 16 * pagina;
+    QStringList atteso;
+    {
+        const CartellaProgramma riferimento;
+        Aggiorno();
+        atteso = Tree(riferimento.path());
+        for (QDirIterator it(riferimento.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+            spazio += (QFileInfo(it.next()).size() + pagina - 1) / pagina * pagina;
+    }
+    for (const qint64 parte : {0, 1, 2, 3}) {
+        SCOPED_TRACE(parte);
+        const CartellaProgramma piena;
+        const SmallDisk disco(piena.path(), spazio);
+        if (!disco.perche.isEmpty())
+            GTEST_SKIP() << "a tmpfs cannot be mounted here: " << disco.perche.constData();
+        ASSERT_TRUE(disco.fill(spazio * parte / 4));
+        BoxHost::PulisciRegistro();
+        Aggiorno();
+        ASSERT_GE(box.conta(), 1);
+        for (const QString& testo : box.testi() + QStringList{L(3)})
+            EXPECT_TRUE(testo.startsWith("Updating interrupted: check the updating disk!: cannot write " + piena.path() + "/")
+                        && testo.endsWith(QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(ENOSPC))))
+                << testo.toStdString();
+        ASSERT_TRUE(QFile::remove(piena.file("FILLER.BIN")));
+        BoxHost::PulisciRegistro();
+        Aggiorno();
+        EXPECT_EQ(L(3), "Updating finished!");
+        EXPECT_EQ(Tree(piena.path()), atteso);
+    }
 }
 
 TEST_F(SchermoAggiornamento, OnlyTheDataVersionFileIsCopied)

@@ -106,11 +106,11 @@ TEST_F(ImportoDaSupporto, DemoModelsAreAppendedReplacedAndSorted)
     const QByteArray catalogo = QFile::encodeName(prog.file("AURELIA.PRN"));
     ASSERT_EQ(::chmod(catalogo, 0444), 0);
     QString perche;
-    EXPECT_FALSE(Sostituibili(QString::fromLatin1(DemoData::NomeFileModelli()), media.path(), perche));
+    EXPECT_FALSE(Sostituibili({QString::fromLatin1(DemoData::NomeFileModelli())}, media.path(), perche));
     EXPECT_TRUE(perche.contains(prog.file("AURELIA.PRN") + ": " + QString::fromLocal8Bit(std::strerror(EACCES))))
         << perche.toStdString();
     ASSERT_EQ(::chmod(catalogo, 0644), 0);
-    EXPECT_TRUE(Sostituibili(QString::fromLatin1(DemoData::NomeFileModelli()), media.path(), perche));
+    EXPECT_TRUE(Sostituibili({QString::fromLatin1(DemoData::NomeFileModelli())}, media.path(), perche));
     ASSERT_EQ(ImportoModelli(QString::fromLatin1(DemoData::NomeFileModelli()), media.path()), Importo::Fatto);
 
     // Appended with the block's default flag "G" for its one slot.
@@ -326,17 +326,29 @@ TEST_F(ImportoDaSupporto, SoftwareBlockCopiesTheLastDataFileAndItsDescription)
 
 TEST_F(ImportoDaSupporto, SoftwareBlockRefusesBadNames)
 {
-    const QByteArray casi[] = {
-        K("MARCA", "02") + K("MODELLO", "X") + K("FILE_DATI_001", "../../ESCAPE") + "END\r\n",
-        K("INIZIO", "..") + K("MARCA", "02") + K("MODELLO", "X") + K("FILE_DATI_001", "A.S19") + "END\r\n",
-        K("MARCA", "02") + K("MODELLO", "X") + "END\r\n",
-        K("MARCA", "02") + K("MODELLO", "X") + K("FILE_DATI_001", "MISSING.S19") + "END\r\n",
+    // A fault of the media leaves no reason: it is the update disk's. A file of the program
+    // folder standing where a folder must be made is named with the system's reason.
+    Scrivo(M("BLOCKED/02/X/A.S19"), "S0");
+    prog.scrivi("BLOCKED", "a person's file");
+    const std::pair<QByteArray, QString> casi[] = {
+        {K("MARCA", "02") + K("MODELLO", "X") + K("FILE_DATI_001", "../../ESCAPE") + "END\r\n", ""},
+        {K("INIZIO", "..") + K("MARCA", "02") + K("MODELLO", "X") + K("FILE_DATI_001", "A.S19") + "END\r\n", ""},
+        {K("MARCA", "02") + K("MODELLO", "X") + "END\r\n", ""},
+        {K("MARCA", "02") + K("MODELLO", "X") + K("FILE_DATI_001", "MISSING.S19") + "END\r\n", ""},
+        {K("INIZIO", "NEWTREE") + K("MARCA", "02") + K("MODELLO", "X") + K("FILE_DATI_001", "MISSING.S19") + "END\r\n", ""},
+        {K("INIZIO", "BLOCKED") + K("MARCA", "02") + K("MODELLO", "X") + K("FILE_DATI_001", "A.S19") + "END\r\n",
+         "cannot make " + prog.path() + "/BLOCKED/02: " + QString::fromLocal8Bit(std::strerror(ENOTDIR))},
     };
-    for (const QByteArray& c : casi) {
-        Scrivo(M("SW3.DAT"), c);
-        EXPECT_EQ(ImportoFileDati("SW3.DAT", media.path()), Importo::Errore) << c.constData();
+    for (const auto& [blocco, atteso] : casi) {
+        Scrivo(M("SW3.DAT"), blocco);
+        QString perche = "not set";
+        EXPECT_EQ(ImportoFileDati("SW3.DAT", media.path(), &perche), Importo::Errore) << blocco.constData();
+        EXPECT_EQ(perche, atteso) << blocco.constData();
     }
     EXPECT_FALSE(QFileInfo::exists(QDir(prog.path()).absoluteFilePath("../ESCAPE")));
+    // A file the media lacks is looked for before any folder is made.
+    EXPECT_FALSE(QFileInfo::exists(prog.file("02")));
+    EXPECT_FALSE(QFileInfo::exists(prog.file("NEWTREE")));
 }
 
 TEST_F(ImportoDaSupporto, WritesRefusedByTheDiskStopWithoutPartialFiles)
@@ -506,6 +518,12 @@ TEST_F(ImportoDaSupporto, UndecodableNamesAndLinkedDescriptionsFailTheBlock)
         {"description through a link",
          [&] { ASSERT_TRUE(QFile::link(media.path() + "/elsewhere.txt", M("EXTRA/FAM/NAME/FIRST.TXT"))); },
          [&] { return ImportoFileDati("SW2.DAT", media.path()); }},
+        {"description that is a dangling link",
+         [&] {
+             ASSERT_TRUE(QFile::remove(M("EXTRA/FAM/NAME/FIRST.TXT")));
+             ASSERT_TRUE(QFile::link(media.path() + "/gone.txt", M("EXTRA/FAM/NAME/FIRST.TXT")));
+         },
+         [&] { return ImportoFileDati("SW2.DAT", media.path()); }},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -514,7 +532,7 @@ TEST_F(ImportoDaSupporto, UndecodableNamesAndLinkedDescriptionsFailTheBlock)
     }
     EXPECT_FALSE(QFileInfo::exists(prog.file("ZULU.PRN")));
     EXPECT_EQ(prog.leggi("VALVOLE.PRN"), valvole);
-    EXPECT_FALSE(QFileInfo::exists(prog.file("EXTRA/FAM/NAME/FIRST.TXT")));
+    EXPECT_FALSE(QFileInfo::exists(prog.file("EXTRA")));
 }
 
 TEST(ChiaveFileDati, RangeIsComparedAsText)

@@ -7,6 +7,7 @@
 #include "platform/PictureBox.h"
 #include "platform/SerialControl.h"
 #include "remote/Aggancio.h"
+#include "shell/Procedure.h"
 #include "support/Ambiente.h"
 
 #include <QFile>
@@ -17,7 +18,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 
 namespace {
@@ -118,6 +121,18 @@ TEST_F(Schermo, ARemoteExchangeLocksThePagesButLeavesTheValuesReadable)
         EXPECT_FALSE(c.w->isEnabled()) << c.nome;
         EXPECT_LT(piuScuro(c.w), 60) << c.nome;
     }
+
+    // An exchange's failure that names a file and the system's reason is shown whole, over
+    // three lines and more (the window grows where it must), and the recording's line stays
+    // whole below it.
+    d->MostroInformo(Msg(345) + CauseText("cannot write " + cartella->file("TEMPOR/" + QString("SOFTWARE_RICEVUTO/").repeated(12) + "C_GPL02.F19") + ": "
+                                          + QString::fromLocal8Bit(std::strerror(ENOSPC))));
+    d->MostroRegistrazioneFerma(true);
+    for (QLabel* l : {d->Informo, d->Registrazione}) {
+        EXPECT_GE(l->height(), l->heightForWidth(l->width())) << l->objectName().toStdString();
+        EXPECT_TRUE(d->rect().contains(l->geometry())) << l->objectName().toStdString();
+    }
+    EXPECT_LT(d->Informo->geometry().bottom(), d->Registrazione->y());
 }
 
 TEST_F(Schermo, WithoutPanesFramesAreShownButNotPlotted)
