@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <csignal>
@@ -389,17 +390,20 @@ TEST_F(SicurezzaArchivio, DamagedArchiveIsRepairedKeepingEveryReadableRowAndTheO
     // Nor does anything else check the whole file while nobody but the program writes to it:
     // the openings and saves that follow its own writes, however soon, do not find an index it
     // broke itself where no save goes (one of a table of its own beside the customers).
-    CreoEApro();
-    Archivio.DbArchivio->Esegui("CREATE TABLE PROVA (A); CREATE INDEX PROVA_A ON PROVA (A); "
-                                "INSERT INTO PROVA VALUES (1), (2)");
-    ChiudoArchivio();
-    rompoIndice("PROVA_A", "PROVA");
-    for (int i = 0; i < 40; ++i) {
+    auto nessunControllo = [&] {
         CreoEApro();
-        EXPECT_FALSE(Archivio.Riparato) << i;
-        EXPECT_EQ(salvo(QString("NOTA %1").arg(i)), 0) << i;
+        Archivio.DbArchivio->Esegui("CREATE TABLE PROVA (A); CREATE INDEX PROVA_A ON PROVA (A); "
+                                    "INSERT INTO PROVA VALUES (1), (2)");
         ChiudoArchivio();
-    }
+        rompoIndice("PROVA_A", "PROVA");
+        for (int i = 0; i < 40; ++i) {
+            CreoEApro();
+            EXPECT_FALSE(Archivio.Riparato) << i;
+            EXPECT_EQ(salvo(QString("NOTA %1").arg(i)), 0) << i;
+            ChiudoArchivio();
+        }
+    };
+    nessunControllo();
     CreoEApro();
     try {
         Archivio.DbArchivio->Valore("SELECT count(*) FROM PROVA INDEXED BY PROVA_A WHERE A > 0");
@@ -414,6 +418,29 @@ TEST_F(SicurezzaArchivio, DamagedArchiveIsRepairedKeepingEveryReadableRowAndTheO
     EXPECT_EQ(LeggoTutto().size(), 1900);
     rompoIndice("PER_NOME", "CLIENTI");
     Archivio.reset();
+    CreoEApro();
+    EXPECT_TRUE(Archivio.Riparato);
+    ChiudoArchivio();
+    EXPECT_EQ(LeggoTutto().size(), 1900);
+
+    // The same on a file system that keeps whole seconds (a stick, an older share), in a new
+    // run: the program's own writes still leave a sign that vouches for the file, and a write
+    // from outside in the very second of a save is still told by it.
+    const QByteArray archivio = prog.leggi("ARCHIVI/ARCHIVIO.MDB");
+    const auto secondi = MountedFolder::Ext2WholeSeconds(prog.file("ARCHIVI"), 32);
+    if (!secondi->mounted())
+        GTEST_SKIP() << "whole-seconds step left out: " << secondi->why();
+    prog.scrivi("ARCHIVI/ARCHIVIO.MDB", archivio);
+    Archivio.reset();
+    nessunControllo();
+    CreoEApro();
+    ASSERT_EQ(salvo("ULTIMA"), 0);
+    {
+        QFile f(FileArchivio());   // its own first bytes written again, in place
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_EQ(f.write(archivio.left(100)), 100);
+    }
+    ChiudoArchivio();
     CreoEApro();
     EXPECT_TRUE(Archivio.Riparato);
     ChiudoArchivio();
@@ -667,6 +694,59 @@ TEST_F(SicurezzaArchivio, KilledWriterLeavesEveryCommittedRecord)
         for (int i = 0; i <= ultimo; ++i)
             EXPECT_EQ(righe.value(ChiaveTarga(QString("K%1-%2").arg(giro).arg(i))), QString("UCCISO %1").arg(i)) << i;
     }
+
+    // The archive held by a screen stays held after its saves: another process that opens it
+    // as the program does is refused with 3045, and a write through the engine from another
+    // process is refused as locked. That process is started before the archive is opened
+    // here, so it shares nothing of this one's engine; it reports by its exit code.
+    int tubo[2];
+    ASSERT_EQ(pipe(tubo), 0);
+    const pid_t figlio = fork();
+    ASSERT_GE(figlio, 0);
+    if (figlio == 0) {
+        close(tubo[1]);
+        char via = 0;
+        if (read(tubo[0], &via, 1) != 1)
+            _exit(64);
+        int esito = 0;
+        try {
+            Db::Database::Apri(FileArchivio());
+            esito |= 1;
+        } catch (const Db::ErroreDb& e) {
+            if (e.Numero != Db::Err::InUso)
+                esito |= 2;
+        }
+        sqlite3* altro = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(FileArchivio()).constData(), &altro, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            esito |= 4;
+        else if ((sqlite3_exec(altro, "CREATE TABLE ESTRANEA (A)", nullptr, nullptr, nullptr) & 0xff) != SQLITE_BUSY)
+            esito |= 8;
+        sqlite3_close_v2(altro);
+        _exit(esito);
+    }
+    close(tubo[0]);
+    CreoEApro();
+    AggiungoCliente(*Archivio.RsClienti, "DOPO", "SALVATO PRIMA");
+    Archivio.RsClienti->MoveFirst();
+    Archivio.RsClienti->Edit();
+    Archivio.RsClienti->Imposta("NOTE", "SALVATO DOPO");
+    Archivio.RsClienti->Update();
+    ASSERT_EQ(write(tubo[1], "x", 1), 1);
+    close(tubo[1]);
+    int stato = 0;
+    pid_t finito = 0;
+    for (int i = 0; i < 1200 && (finito = waitpid(figlio, &stato, WNOHANG)) == 0; ++i)
+        ::usleep(100000);
+    if (finito != figlio) {
+        kill(figlio, SIGKILL);
+        waitpid(figlio, &stato, 0);
+        FAIL() << "the other process did not end";
+    }
+    ChiudoArchivio();
+    ASSERT_TRUE(WIFEXITED(stato));
+    EXPECT_EQ(WEXITSTATUS(stato), 0) << "1 opened, 2 another failure than 3045, 4 not opened by the engine, "
+                                        "8 its write not refused as locked";
+    EXPECT_FALSE(Db::Database::Apri(FileArchivio())->EsisteTabella("ESTRANEA"));
 }
 
 } // namespace
