@@ -17,6 +17,14 @@ bool AproArchivio()
         Avviso(172);
         return false;
     }
+    if (Archivio.ErroreCreazione == Db::Err::FileNonTrovato) {
+        Avviso(385, 140, 0, CauseText(Archivio.Ostacolo));
+        return false;
+    }
+    if (Archivio.ErroreCreazione == Db::Err::Danneggiato && !Archivio.Ostacolo.isEmpty()) {
+        Avviso(384, 140, 0, CauseText(Archivio.Ostacolo));
+        return false;
+    }
     // A damaged file that the repair could not replace is not worked on either: it stays as
     // it is, for a later repair or for recovery by hand.
     if (Archivio.ErroreCreazione == Db::Err::FormatoIgnoto || Archivio.ErroreCreazione == Db::Err::PercorsoInvalido ||

@@ -13,6 +13,8 @@
 #include <QUrl>
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -47,7 +49,7 @@ Segno SegnoDa(const struct stat& st)
 Segno SegnoDi(const QString& path)
 {
     struct stat st {};
-    if (::stat(path.toLocal8Bit().constData(), &st) != 0)
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
     return SegnoDa(st);
 }
@@ -56,9 +58,10 @@ Segno SegnoDi(const QString& path)
 // write from outside stamps both times of the file with the clock that stamps file times,
 // which moves in coarse ticks: in the tick of the last change it leaves the status-change time
 // as it is, and changes the sign only where the modification time differs from it. The
-// program's own write sees to that by stamping the modification time with the fine clock.
-// Where the two are equal the sign is uncertain until that tick has passed (two seconds on a
-// file system that keeps whole seconds, one on some).
+// program's own write sees to that by stamping a modification time before the status-change
+// time, which no write gives. Where the two are equal all the same (a file system that keeps
+// no status-change time apart, a file the program may not stamp) the sign is uncertain until
+// that tick has passed (two seconds on a file system that keeps whole seconds, one on some).
 Segno Certo(const Segno& s)
 {
     if (!s.Valido() || s.modifica != s.stato || s.modificaNs != s.statoNs)
@@ -76,29 +79,29 @@ Segno Certo(const Segno& s)
     return s;
 }
 
-// The sign of the file the connection has open, read at its path only while the name leads to
-// that file, before it was opened here and after: a file put in its place is never vouched
-// for. After the program's own write (`timbro`) the modification time is stamped first.
+// The sign of the file the connection has open, read by its name only while the name leads to
+// that file, before and after: a file put in its place is never vouched for. After the
+// program's own write (`timbro`) the modification time is stamped first, a second before the
+// coarse clock's whole second, so that it lies before the status-change time the stamp itself
+// gives, on a file system that keeps whole seconds too.
+// The file is never opened here: the engine holds its lock through its own descriptor, and
+// closing any other descriptor of the file would let every lock of the process on it go.
 Segno SegnoAperto(const Db::Database& db, bool timbro)
 {
     if (db.FileSpostato())
         return {};
-    const int fd = ::open(db.Percorso().toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    Segno s;
-    struct stat st {};
-    if (!db.FileSpostato()) {
-        if (timbro) {
-            timespec tempi[2] = {{0, UTIME_OMIT}, {}};
-            ::clock_gettime(CLOCK_REALTIME, &tempi[1]);
-            ::futimens(fd, tempi);   // refused on a file of another owner: the tick rule stays
-        }
-        if (::fstat(fd, &st) == 0)
-            s = Certo(SegnoDa(st));
+    const QByteArray nome = QFile::encodeName(db.Percorso());
+    if (timbro) {
+        timespec grosso {}, fine {};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &grosso);
+        ::clock_gettime(CLOCK_REALTIME, &fine);
+        const timespec tempi[2] = {{0, UTIME_OMIT}, {grosso.tv_sec - 1, fine.tv_nsec}};
+        ::utimensat(AT_FDCWD, nome.constData(), tempi, 0);   // refused on a file of another owner: the tick rule stays
     }
-    ::close(fd);
-    return s;
+    struct stat st {};
+    if (::stat(nome.constData(), &st) != 0 || db.FileSpostato())
+        return {};
+    return Certo(SegnoDa(st));
 }
 
 // The archive file last found sound in this run, with the count of engine failures at that
@@ -130,6 +133,7 @@ void StatoArchivio::reset()
     Riparato = false;
     RecordRecuperati = 0;
     CopiaDanneggiata.clear();
+    Ostacolo.clear();
 }
 
 namespace Archivi {
@@ -222,9 +226,9 @@ void SyncCartella(const QString& file)
 
 // An archive that is a link is replaced at the link's end, as the engine writes it there; the
 // link stays.
-bool Rinomina(const QString& da, const QString& a)
+bool Rinomina(const QString& da, const QString& a, QString* perche = nullptr)
 {
-    if (!Files::SostituisciConRinomina(da, a))
+    if (!Files::SostituisciConRinomina(da, a, perche))
         return false;
     SyncCartella(QFileInfo(a).canonicalFilePath());
     return true;
@@ -529,6 +533,7 @@ void CreoArchivio()
     Archivio.Riparato = false;
     Archivio.RecordRecuperati = 0;
     Archivio.CopiaDanneggiata.clear();
+    Archivio.Ostacolo.clear();
 
     const QString cartella = Files::PercorsoApp("ARCHIVI");
     if (!Esiste(cartella, 16) && !Files::CreaCartella(cartella)) {
@@ -536,6 +541,17 @@ void CreoArchivio()
         return;
     }
     const QString path = FileArchivio();
+    {
+        // A name that leads nowhere (a link into a missing file or folder) is an archive that
+        // cannot be reached: nothing is made at its end, beside it or in its place.
+        const QByteArray nome = QFile::encodeName(path);
+        struct stat st {};
+        if (::lstat(nome.constData(), &st) == 0 && ::stat(nome.constData(), &st) != 0) {
+            Archivio.ErroreCreazione = Db::Err::FileNonTrovato;
+            Archivio.Ostacolo = path + ": " + QString::fromLocal8Bit(std::strerror(errno));
+            return;
+        }
+    }
     if (ClassificaFile(path) == TipoFile::Assente) {
         const QString rep = FileRiparazione();
         if (!QFileInfo(rep).isSymLink() && Integro(rep)) {
@@ -639,24 +655,30 @@ bool RiparoArchivio()
     const QString file = QFileInfo(path).canonicalFilePath();
     const QString cartella = QFileInfo(path).absolutePath();
     QString perche;
-    if (!Files::AccoglieFile(QFileInfo(file).absolutePath(), perche))
+    // Whatever stops the repair is named with the system's reason.
+    auto fallita = [&](const QString& ostacolo) {
+        Archivio.Ostacolo = ostacolo;
         return false;
+    };
+    if (!Files::AccoglieFile(QFileInfo(file).absolutePath(), perche))
+        return fallita(perche);
 
     // Nothing of an earlier attempt may stand where the copy is built, and the damaged file's
     // own journal must go: either would be played back into the copy. The engine played back
     // any journal it could when it found the damage; one left holds nothing of the file. A
     // name that cannot go stops the repair before anything is made, at every try.
     const QString rep = FileRiparazione();
-    if (!Files::Rimuovi(rep) || !Files::Rimuovi(rep + "-journal") || !Files::Rimuovi(file + "-journal"))
-        return false;
+    for (const QString& via : {rep, rep + "-journal", file + "-journal"})
+        if (!Files::Rimuovi(via, &perche))
+            return fallita(via + ": " + perche);
 
     // The damaged original is kept aside, whole, before anything else is written.
     const QString stampo = g_orologio().toString("yyyyMMdd-HHmmss");
     QString copia = QDir(cartella).filePath("ARCHIVIO." + stampo + ".BAD");
     for (int n = 1; QFileInfo::exists(copia); ++n)
         copia = QDir(cartella).filePath(QString("ARCHIVIO.%1-%2.BAD").arg(stampo).arg(n));
-    if (!Files::CopiaAtomica(file, copia))
-        return false;
+    if (!Files::CopiaAtomica(file, copia, &perche))
+        return fallita(perche);
 
     Recupero esito;
     try {
@@ -668,13 +690,15 @@ bool RiparoArchivio()
             if (esito.righe == 0 && !esito.vuoto)
                 throw Db::ErroreDb(Db::Err::Danneggiato, "no customer could be recovered");
         })->Chiudi();
-    } catch (const Db::ErroreDb&) {
+    } catch (const Db::ErroreDb& e) {
         Files::Rimuovi(rep);  // one that stays is removed by the next attempt, or stops it
+        if (e.Numero == Db::Err::DiscoPieno)
+            return fallita(rep + ": " + QString::fromLocal8Bit(std::strerror(ENOSPC)));
         return false;
     }
-    if (!Rinomina(rep, path)) {
+    if (!Rinomina(rep, path, &perche)) {
         Files::Rimuovi(rep);
-        return false;
+        return fallita(perche);
     }
     Archivio.Riparato = true;
     Archivio.RecordRecuperati = esito.righe;

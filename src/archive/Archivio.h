@@ -21,6 +21,7 @@ struct StatoArchivio {
     bool Riparato = false;          // a damaged file was repaired
     int RecordRecuperati = 0;       // rows saved by the repair
     QString CopiaDanneggiata;       // file name of the damaged original kept aside
+    QString Ostacolo;               // the file and the system's reason that stopped it, if any
 
     void reset();
 };
@@ -63,6 +64,8 @@ void ScorroPrefisso(Db::Recordset& rs, const QString& campo, const QString& test
 // a write to the archive held by a screen is preceded by the same test: a file changed from
 // outside meanwhile is checked from the disk first, and a damaged one is refused the write
 // (3049) and repaired at the next opening.
+// A name that leads nowhere (a link into a missing file or folder) is left as it is: 3024, the
+// path and the system's reason in Archivio.Ostacolo, nothing made and no repair finished.
 // Ends with the database closed; the outcome is left in Archivio.
 void CreoArchivio();
 
@@ -71,13 +74,16 @@ void CreoArchivio();
 // that lead to them; a page the free list names only while a table's tree still reaches it)
 // and puts it in place with one rename. Returns false when no repaired
 // copy could be made, or when it would hold no customer of a file that held some (the
-// original is then left where it was, untouched).
+// original is then left where it was, untouched). A file that stopped it with the system's
+// reason is named in Archivio.Ostacolo.
 bool RiparoArchivio();
 
 // CreoArchivio, then the exclusive open of DbArchivio and RsClienti. Tells the user what
-// went wrong (archive in use 172; unreadable format, folder failure or a damaged file that
-// the repair could not replace or saved no customer of, 174) or what a repair recovered
-// (196) and returns false when the archive is not open.
+// went wrong (archive in use 172; a name that leads nowhere 385 with the path and the reason;
+// a damaged file whose repair a file stopped, 384 with that file and the reason; unreadable
+// format, folder failure or a damaged file that the repair could not replace or saved no
+// customer of, 174) or what a repair recovered (196) and returns false when the archive is
+// not open.
 bool AproArchivio();
 
 // Closes RsClienti, then DbArchivio; either may already be closed. Takes no sign: a change

@@ -585,6 +585,15 @@ void Recordset::ImpostaIndice(const QString& nome)
     m_indice = trovato;
     m_chiaveCampi = chiave;
     Invalida();
+    // The current row's keys of the new index, as stored, for the walk that goes on from it.
+    if (m_haCorrente) {
+        std::vector<Riga> r;
+        Carica(QString(ChiaveNascosta) + " = ?", {m_corrente.id}, false, 1, r);
+        if (!r.empty())
+            m_corrente.chiave = std::move(r.front().chiave);
+        else
+            m_corrente.chiave.clear();
+    }
 }
 
 QString Recordset::Elenco() const
@@ -606,9 +615,11 @@ QString Recordset::Ordine(bool discendente) const
 
 QVariantList Recordset::Chiave(const Riga& r) const
 {
+    if (r.chiave.size() == m_chiaveCampi.size())
+        return r.chiave;
     QVariantList k;
     for (int i : m_chiaveCampi)
-        k.append(i < r.memorizzati.size() ? r.memorizzati[i] : r.valori[i]);
+        k.append(r.valori[i]);
     return k;
 }
 
@@ -626,9 +637,12 @@ void Recordset::Carica(const QString& dove, const QVariantList& parametri, bool 
         Riga r;
         r.id = sqlite3_column_int64(st, 0);
         r.valori.reserve(m_campi.size());
+        r.chiave.resize(m_chiaveCampi.size());
         for (int i = 0; i < m_campi.size(); ++i) {
-            // As stored first: reading a value as another type converts it.
-            r.memorizzati.append(ValoreMemorizzato(st, i + 1));
+            // A key field as stored first: reading a value as another type converts it.
+            const int k = m_chiaveCampi.indexOf(i);
+            if (k >= 0)
+                r.chiave[k] = ValoreMemorizzato(st, i + 1);
             r.valori.append(Colonna(st, i + 1, m_campi[i].tipo));
         }
         righe.push_back(std::move(r));
@@ -920,7 +934,7 @@ void Recordset::Update()
         m_ultimo = sqlite3_last_insert_rowid(m_db->handle());
     } else {
         m_corrente.valori = valori;
-        m_corrente.memorizzati.clear();   // stored as they are written
+        m_corrente.chiave.clear();   // stored as they are written
         m_ultimo = m_corrente.id;
     }
 }

@@ -244,10 +244,10 @@ private:
     struct Riga {
         qint64 id = 0;
         QVariantList valori;
-        // Each field as stored (ValoreMemorizzato; empty when not read): a walk goes on from
-        // them, so a name another tool stored in bytes that do not decode to text and back, or
-        // as a blob, is passed once, never come back to.
-        QVariantList memorizzati;
+        // The current index's key fields as stored (ValoreMemorizzato), in the index's order;
+        // empty when not read: a walk goes on from them, so a name another tool stored in bytes
+        // that do not decode to text and back, or as a blob, is passed once, never come back to.
+        QVariantList chiave;
     };
     int IndiceCampo(const QString& campo) const;
     QString Elenco() const;

@@ -250,7 +250,8 @@ TEST_F(ArchivioDb, NameIndexFollowsTheCollationAndPrefixWalksFindEveryMatch)
     CreoEApro();
     Db::Recordset& rs = *Archivio.RsClienti;
     const QStringList nomi = {"zürich", "JOSEFA", "josé", "Jose", "NUÑO", "Nuno", "ñandu", "STRAßE",
-                              "Strasse", "ZAPATA", "ΩMEGA", "łukasz", "LUZ", "", "D'ANGELO", "v\uFEFFera", "VANNA"};
+                              "Strasse", "ZAPATA", "ΩMEGA", "łukasz", "LUZ", "", "D'ANGELO", "v\uFEFFera", "VANNA",
+                              "\U00020000ALFA"};
     int n = 0;
     for (const QString& nome : nomi)
         AggiungoCliente(rs, QString("P%1").arg(n++), nome);
@@ -261,7 +262,7 @@ TEST_F(ArchivioDb, NameIndexFollowsTheCollationAndPrefixWalksFindEveryMatch)
     Archivio.DbArchivio->Esegui("INSERT INTO CLIENTI (TARGA_AUTO, DITTA_NOME) VALUES ('PBAD', CAST(X'CEA9CEA9FF' AS TEXT))");
     EXPECT_EQ(NomiInOrdine(rs), QStringList({"", "D'ANGELO", "Jose", "josé", "JOSEFA", "łukasz", "LUZ", "Nuno",
                                              "NUÑO", "ñandu", "Strasse", "STRAßE", "VANNA", "v\uFEFFera", "ZAPATA", "zürich",
-                                             "ΩMEGA", "ΩΩ\uFFFD", zanetti}));
+                                             "ΩMEGA", "ΩΩ\uFFFD", zanetti, "\U00020000ALFA"}));
     struct Caso {
         const char* digitato;
         QStringList attesi;
@@ -283,6 +284,7 @@ TEST_F(ArchivioDb, NameIndexFollowsTheCollationAndPrefixWalksFindEveryMatch)
         {"d'", {"D'ANGELO"}},
         {"v\uFEFF", {"v\uFEFFera"}},   // pasted with a byte-order mark
         {"ωω", {"ΩΩ\uFFFD"}},
+        {"\U00020000", {"\U00020000ALFA"}},   // a character past U+FFFF
         {"x", {}},
         {"   ", {}},
     };

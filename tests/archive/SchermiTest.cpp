@@ -217,20 +217,28 @@ TEST_F(SchermiArchivio, NameListIsReadAsItScrollsInTheOrderOfTheSearch)
     const QStringList nomi = {"Jose", "JOSE", "josé", "JOSEFA", "Rossi", "ROSSI ", "Rossì", "rossini", "Ñandú"};
     for (int i = 0; i < 60; ++i)
         AggiungoCliente(rs, QString("N%1").arg(i), nomi[i % nomi.size()]);
-    // Names another tool stored: in bytes that are no UTF-8, and as a blob.
-    Archivio.DbArchivio->Esegui("INSERT INTO CLIENTI (TARGA_AUTO, DITTA_NOME) VALUES "
-                                "('X1', CAST(X'C391C391FF' AS TEXT)), ('X2', X'C3914F424C4F42'), ('X3', X'C3914F424C4F42')");
+    // Names another tool stored: in bytes that are no UTF-8, and as a blob, ten times the
+    // same, across batch boundaries (blobs come after every text in the index).
+    Archivio.DbArchivio->Esegui("INSERT INTO CLIENTI (TARGA_AUTO, DITTA_NOME) VALUES ('X1', CAST(X'C391C391FF' AS TEXT))");
+    for (int i = 2; i <= 11; ++i)
+        Archivio.DbArchivio->Esegui(QString("INSERT INTO CLIENTI (TARGA_AUTO, DITTA_NOME) VALUES ('X%1', X'5A5A424C4F42')").arg(i));
     Archivio.DbArchivio->Conferma();
     // The whole index walked: each customer once.
     int passi = 0;
     rs.ImpostaIndice("PER_NOME");
     for (rs.MoveFirst(); !rs.EOF_() && passi <= 1000; rs.MoveNext())
         ++passi;
-    EXPECT_EQ(passi, 63);
+    EXPECT_EQ(passi, 71);
+    // The index changed on a row whose key in the new one is a blob: the walk goes on from it.
+    rs.ImpostaIndice("PER_TARGA_AUTO");
+    rs.Seek("=", QString("X2"));
+    rs.ImpostaIndice("PER_NOME");
+    rs.MoveNext();
+    EXPECT_EQ(rs.Valore("TARGA_AUTO").toString(), "X3");
     Cancella* c = Cancella::Carica();
     c->ModelloNomi->ImpostaLotti(7, 5);
     c->Nome_Targa_Click();
-    for (const char* digitato : {"ross", "jose", "JOSÉ", "n", "ñ", "x", "  "}) {
+    for (const char* digitato : {"ross", "jose", "JOSÉ", "n", "ñ", "zz", "x", "  "}) {
         // What the search as you type visits, name and plate.
         QStringList attesi;
         rs.ImpostaIndice("PER_NOME");

@@ -10,9 +10,12 @@
 #include <QMap>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <iostream>
 #include <sys/stat.h>
 #include <time.h>
@@ -44,7 +47,11 @@ void AttendoUnTick(const QString& path)
 
 class SicurezzaArchivio : public ::testing::Test {
 protected:
-    void SetUp() override { Archivio.reset(); }
+    void SetUp() override
+    {
+        Archivio.reset();
+        Shell.Lingua = 4;   // the boxes' texts in English, whatever ran before
+    }
     void TearDown() override
     {
         Archivio.reset();
@@ -389,17 +396,20 @@ TEST_F(SicurezzaArchivio, DamagedArchiveIsRepairedKeepingEveryReadableRowAndTheO
     // Nor does anything else check the whole file while nobody but the program writes to it:
     // the openings and saves that follow its own writes, however soon, do not find an index it
     // broke itself where no save goes (one of a table of its own beside the customers).
-    CreoEApro();
-    Archivio.DbArchivio->Esegui("CREATE TABLE PROVA (A); CREATE INDEX PROVA_A ON PROVA (A); "
-                                "INSERT INTO PROVA VALUES (1), (2)");
-    ChiudoArchivio();
-    rompoIndice("PROVA_A", "PROVA");
-    for (int i = 0; i < 40; ++i) {
+    auto nessunControllo = [&] {
         CreoEApro();
-        EXPECT_FALSE(Archivio.Riparato) << i;
-        EXPECT_EQ(salvo(QString("NOTA %1").arg(i)), 0) << i;
+        Archivio.DbArchivio->Esegui("CREATE TABLE PROVA (A); CREATE INDEX PROVA_A ON PROVA (A); "
+                                    "INSERT INTO PROVA VALUES (1), (2)");
         ChiudoArchivio();
-    }
+        rompoIndice("PROVA_A", "PROVA");
+        for (int i = 0; i < 40; ++i) {
+            CreoEApro();
+            EXPECT_FALSE(Archivio.Riparato) << i;
+            EXPECT_EQ(salvo(QString("NOTA %1").arg(i)), 0) << i;
+            ChiudoArchivio();
+        }
+    };
+    nessunControllo();
     CreoEApro();
     try {
         Archivio.DbArchivio->Valore("SELECT count(*) FROM PROVA INDEXED BY PROVA_A WHERE A > 0");
@@ -418,6 +428,29 @@ TEST_F(SicurezzaArchivio, DamagedArchiveIsRepairedKeepingEveryReadableRowAndTheO
     EXPECT_TRUE(Archivio.Riparato);
     ChiudoArchivio();
     EXPECT_EQ(LeggoTutto().size(), 1900);
+
+    // The same on a file system that keeps whole seconds (a stick, an older share), in a new
+    // run: the program's own writes still leave a sign that vouches for the file, and a write
+    // from outside in the very second of a save is still told by it.
+    const QByteArray archivio = prog.leggi("ARCHIVI/ARCHIVIO.MDB");
+    const auto secondi = MountedFolder::Ext2WholeSeconds(prog.file("ARCHIVI"), 32);
+    if (!secondi->mounted())
+        GTEST_SKIP() << "whole-seconds step left out: " << secondi->why();
+    prog.scrivi("ARCHIVI/ARCHIVIO.MDB", archivio);
+    Archivio.reset();
+    nessunControllo();
+    CreoEApro();
+    ASSERT_EQ(salvo("ULTIMA"), 0);
+    {
+        QFile f(FileArchivio());   // its own first bytes written again, in place
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_EQ(f.write(archivio.left(100)), 100);
+    }
+    ChiudoArchivio();
+    CreoEApro();
+    EXPECT_TRUE(Archivio.Riparato);
+    ChiudoArchivio();
+    EXPECT_EQ(LeggoTutto().size(), 1900);
 }
 
 TEST_F(SicurezzaArchivio, RepairSavesEveryRowOfEveryIntactLeafWithAllItsFields)
@@ -427,7 +460,8 @@ TEST_F(SicurezzaArchivio, RepairSavesEveryRowOfEveryIntactLeafWithAllItsFields)
         const char* nome;
         Danno danno;
         int pagina;      // page size to rebuild the archive with, 0 for the default
-        int messaggio;   // 196 repaired and opened, 174 left as it was
+        int messaggio;   // 196 repaired and opened, 174 left as it was, 384 a full disk stopped it
+        bool discoPieno = false;   // the archive's folder a file system that fills (last row: skipped where it cannot be mounted)
     };
     const Caso casi[] = {
         {"file cut short", Danno::Troncato, 0, 196},
@@ -436,11 +470,18 @@ TEST_F(SicurezzaArchivio, RepairSavesEveryRowOfEveryIntactLeafWithAllItsFields)
         {"one leaf page", Danno::Foglia, 0, 196},
         {"name index page", Danno::Indice, 0, 196},
         {"every page of the table", Danno::Tabella, 0, 174},
+        {"one leaf page, the disk full", Danno::Foglia, 0, 384, true},
     };
     for (const Caso& k : casi) {
         SCOPED_TRACE(k.nome);
         Archivio.reset();
         QDir(prog.file("ARCHIVI")).removeRecursively();
+        std::unique_ptr<MountedFolder> disco;
+        if (k.discoPieno) {
+            disco = MountedFolder::Tmpfs(prog.file("ARCHIVI"), 8 << 20);
+            if (!disco->mounted())
+                GTEST_SKIP() << "full-disk row left out: " << disco->why();
+        }
         const QMap<QString, QStringList> originali = RiempioTutto(400, k.pagina);
         int dimensione = 0, radice = 0, indice = 0;
         QList<QPair<int, int>> foglie;   // page number, rows on it
@@ -488,9 +529,26 @@ TEST_F(SicurezzaArchivio, RepairSavesEveryRowOfEveryIntactLeafWithAllItsFields)
         }
         prog.scrivi("ARCHIVI/ARCHIVIO.MDB", dati);
         Archivio.reset();  // a new run finds the damaged file
+        if (k.discoPieno) {
+            QFile pieno(prog.file("ARCHIVI/PIENO"));
+            ASSERT_TRUE(pieno.open(QIODevice::WriteOnly));
+            const QByteArray blocco(4096, 'x');
+            while (pieno.write(blocco) == blocco.size() && pieno.flush()) {
+            }
+        }
 
         RegistroBox box;
         const bool aperto = AproArchivio();
+        if (k.messaggio == 384) {
+            // Said so with the file and the system's reason; nothing made, the file as it was.
+            EXPECT_FALSE(aperto);
+            ASSERT_EQ(box.testi().size(), 1);
+            EXPECT_TRUE(box.testi()[0].startsWith(Msg(384) + ": ")) << box.testi()[0].toStdString();
+            EXPECT_TRUE(box.testi()[0].endsWith(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << box.testi()[0].toStdString();
+            EXPECT_EQ(FileArchivi(), QStringList({"ARCHIVIO.MDB", "PIENO"}));
+            EXPECT_EQ(prog.leggi("ARCHIVI/ARCHIVIO.MDB"), dati);
+            continue;
+        }
         const QStringList copie = QDir(prog.file("ARCHIVI")).entryList({"*.BAD"});
         ASSERT_EQ(copie.size(), 1);
         EXPECT_EQ(prog.leggi("ARCHIVI/" + copie[0]), dati);
@@ -544,17 +602,21 @@ TEST_F(SicurezzaArchivio, DamagedArchiveWhoseRepairFailsIsNotOpened)
 
     // The damaged file has a journal the system keeps from being removed: the copy would have
     // it played back, so it does not take the file's place, and no work file stays. Nor does
-    // a work file's journal that cannot go (here a folder) let a copy be made. Nothing is
-    // made at any opening, not even a copy of the damaged file.
+    // a work file or its journal left from before that cannot go (here a folder) let a copy be
+    // made. Nothing is made at any opening, not even a copy of the damaged file, and the box
+    // names what stopped the repair.
     QDir(FileRiparazione() + ".NUOVO").removeRecursively();
     const QStringList copie = QDir(prog.file("ARCHIVI")).entryList({"*.BAD"});
-    ASSERT_TRUE(QDir().mkpath(FileRiparazione() + "-journal"));
-    for (int volta = 0; volta < 2; ++volta) {
-        Archivio.reset();
-        EXPECT_FALSE(AproArchivio()) << volta;
-        EXPECT_EQ(QDir(prog.file("ARCHIVI")).entryList({"*.BAD"}), copie) << volta;
+    for (const QString& ostacolo : {FileRiparazione() + "-journal", FileRiparazione()}) {
+        ASSERT_TRUE(QDir().mkpath(ostacolo));
+        for (int volta = 0; volta < 2; ++volta) {
+            Archivio.reset();
+            EXPECT_FALSE(AproArchivio()) << volta;
+            EXPECT_EQ(QDir(prog.file("ARCHIVI")).entryList({"*.BAD"}), copie) << volta;
+            EXPECT_EQ(box.testi().value(box.conta() - 1), Msg(384) + ": " + ostacolo + ": " + std::strerror(EISDIR));
+        }
+        QDir().rmdir(ostacolo);
     }
-    QDir().rmdir(FileRiparazione() + "-journal");
     const QString giornale = FileArchivio() + "-journal";
     prog.scrivi("ARCHIVI/ARCHIVIO.MDB-journal", "");
     if (SetImmutable(giornale, true)) {
@@ -622,6 +684,25 @@ TEST_F(SicurezzaArchivio, InterruptedRepairIsFinishedNotReplacedByAnEmptyArchive
     EXPECT_FALSE(QFileInfo(FileArchivio()).isSymLink());
     EXPECT_TRUE(QFileInfo(prog.file("ARCHIVI/ARCHIVIO.REP")).isSymLink());
     EXPECT_EQ(prog.leggi("ALTRO.MDB"), altro);
+
+    // The archive a link whose end is gone (a share's file renamed, a stick that holds another
+    // folder), with a sound work file of an earlier repair beside it: an archive that cannot
+    // be reached is said so, with the path and the system's reason. Nothing is made at the
+    // link's end or beside it, and the work file does not take the archive's place.
+    QFile::remove(FileArchivio());
+    QFile::remove(prog.file("ARCHIVI/ARCHIVIO.REP"));
+    ASSERT_TRUE(QFile::copy(prog.file("ALTRO.MDB"), FileRiparazione()));
+    ASSERT_TRUE(QDir().mkpath(prog.file("ALTROVE")));
+    ASSERT_TRUE(QFile::link(prog.file("ALTROVE/ARCHIVIO.MDB"), FileArchivio()));
+    const QStringList prima = FileArchivi();
+    RegistroBox box;
+    EXPECT_FALSE(AproArchivio());
+    EXPECT_EQ(box.testi(), QStringList({Msg(385) + ": " + FileArchivio() + ": " + std::strerror(ENOENT)}));
+    EXPECT_EQ(Archivio.DbArchivio, nullptr);
+    EXPECT_EQ(FileArchivi(), prima);
+    EXPECT_TRUE(QDir(prog.file("ALTROVE")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    EXPECT_EQ(prog.leggi("ARCHIVI/ARCHIVIO.REP"), altro);
+    EXPECT_TRUE(QFileInfo(FileArchivio()).isSymLink());
 }
 
 TEST_F(SicurezzaArchivio, KilledWriterLeavesEveryCommittedRecord)
@@ -667,6 +748,59 @@ TEST_F(SicurezzaArchivio, KilledWriterLeavesEveryCommittedRecord)
         for (int i = 0; i <= ultimo; ++i)
             EXPECT_EQ(righe.value(ChiaveTarga(QString("K%1-%2").arg(giro).arg(i))), QString("UCCISO %1").arg(i)) << i;
     }
+
+    // The archive held by a screen stays held after its saves: another process that opens it
+    // as the program does is refused with 3045, and a write through the engine from another
+    // process is refused as locked. That process is started before the archive is opened
+    // here, so it shares nothing of this one's engine; it reports by its exit code.
+    int tubo[2];
+    ASSERT_EQ(pipe(tubo), 0);
+    const pid_t figlio = fork();
+    ASSERT_GE(figlio, 0);
+    if (figlio == 0) {
+        close(tubo[1]);
+        char via = 0;
+        if (read(tubo[0], &via, 1) != 1)
+            _exit(64);
+        int esito = 0;
+        try {
+            Db::Database::Apri(FileArchivio());
+            esito |= 1;
+        } catch (const Db::ErroreDb& e) {
+            if (e.Numero != Db::Err::InUso)
+                esito |= 2;
+        }
+        sqlite3* altro = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(FileArchivio()).constData(), &altro, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            esito |= 4;
+        else if ((sqlite3_exec(altro, "CREATE TABLE ESTRANEA (A)", nullptr, nullptr, nullptr) & 0xff) != SQLITE_BUSY)
+            esito |= 8;
+        sqlite3_close_v2(altro);
+        _exit(esito);
+    }
+    close(tubo[0]);
+    CreoEApro();
+    AggiungoCliente(*Archivio.RsClienti, "DOPO", "SALVATO PRIMA");
+    Archivio.RsClienti->MoveFirst();
+    Archivio.RsClienti->Edit();
+    Archivio.RsClienti->Imposta("NOTE", "SALVATO DOPO");
+    Archivio.RsClienti->Update();
+    ASSERT_EQ(write(tubo[1], "x", 1), 1);
+    close(tubo[1]);
+    int stato = 0;
+    pid_t finito = 0;
+    for (int i = 0; i < 1200 && (finito = waitpid(figlio, &stato, WNOHANG)) == 0; ++i)
+        ::usleep(100000);
+    if (finito != figlio) {
+        kill(figlio, SIGKILL);
+        waitpid(figlio, &stato, 0);
+        FAIL() << "the other process did not end";
+    }
+    ChiudoArchivio();
+    ASSERT_TRUE(WIFEXITED(stato));
+    EXPECT_EQ(WEXITSTATUS(stato), 0) << "1 opened, 2 another failure than 3045, 4 not opened by the engine, "
+                                        "8 its write not refused as locked";
+    EXPECT_FALSE(Db::Database::Apri(FileArchivio())->EsisteTabella("ESTRANEA"));
 }
 
 } // namespace
