@@ -297,6 +297,8 @@ TEST_F(StationCommands, MapBlocksAndLimitsAreStagedLineByLine)
                            limits[1], Garbled(limits[2], 5, Line::ControlIn), limits[2]});
              beforeFl9(s, {Garbled(s[s.size() - 2], 4, Line::Changed)});
          }, true, {}, 0, limitsStaged},
+        {"values, a limits line the line changed, not sent again", true,
+         [&](auto& s) { beforeFl9(s, {limits[0], Garbled(limits[1], 13, Line::Changed), limits[2]}); }, false, {}, 343},
         // A limits line sent again after its reply was lost is staged once.
         {"values, a limits line sent twice", true, [&](auto& s) { beforeFl9(s, {limits[0], limits[1], limits[1], limits[2]}); },
          true, {}, 0, limitsStaged},
@@ -319,8 +321,8 @@ TEST_F(StationCommands, MapBlocksAndLimitsAreStagedLineByLine)
         EXPECT_EQ(replies.mid(replies.size() - 2), Risposte({c.installed ? "fl9ok" : "fl9ko01", "s01ok"})) << c.name;
         EXPECT_EQ(d->Informo->text(), Msg(c.message ? c.message : c.installed ? 344 : 345)) << c.name;
         EXPECT_EQ(Leggo(installed[c.values]), c.installed ? map.join("\r\n") + "\r\n" : "<missing>") << c.name;
-        ASSERT_EQ(replies.size(), s.size()) << c.name << ": every frame is answered";
-        for (qsizetype i = 0; i < s.size(); ++i)
+        EXPECT_EQ(replies.size(), s.size()) << c.name << ": every frame is answered";
+        for (qsizetype i = 0; i < std::min(s.size(), replies.size()); ++i)
             if (s[i].startsWith('\x02')) {
                 EXPECT_EQ(replies[i], Risposta(s[i].mid(1, 3).toLower() + "ko01")) << c.name << ", frame " << i;
             }
