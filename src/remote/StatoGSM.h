@@ -55,8 +55,8 @@ struct StatoGSMRec {
     // as the next frame, and the transfer is whole only then (set by FT0 and FP0). Frames are
     // kept as code, data and check character. The frame sent again is the refused one but
     // for what the line did to it: control bytes put in place of characters, or one
-    // character changed, dropped or put in. Two frames the station built apart never pass
-    // for each other by that one character, since the check character would differ too.
+    // character changed, dropped or put in. Two frames the station built apart do not pass
+    // for each other by that one character: their check characters would differ too.
     // A frame equal to the one taken before, where a repeat can only be that frame sent
     // again after its reply was lost, is acknowledged and taken once.
     struct Resend {
@@ -73,26 +73,26 @@ struct StatoGSMRec {
         }
         bool SentAgain(const QByteArray& frame) const
         {
+            if (frame.size() == refused.size()) {
+                // A control byte of the refused frame stands for any character; one other
+                // character may differ.
+                int cambiati = 0;
+                for (qsizetype i = 0; i < frame.size(); ++i) {
+                    const unsigned char c = static_cast<unsigned char>(refused[i]);
+                    if (frame[i] != refused[i] && c >= 32 && c != 127 && ++cambiati > 1)
+                        return false;
+                }
+                return true;
+            }
+            // One character dropped or put in: all the others as they were.
             const QByteArray& corto = frame.size() < refused.size() ? frame : refused;
             const QByteArray& lungo = frame.size() < refused.size() ? refused : frame;
-            if (lungo.size() - corto.size() > 1)
+            if (lungo.size() - corto.size() != 1)
                 return false;
-            int cambiati = 0;
-            for (qsizetype i = 0, j = 0; j < lungo.size(); ++i, ++j) {
-                if (i < corto.size() && corto[i] == lungo[j])
-                    continue;
-                if (corto.size() < lungo.size()) {
-                    // The one character too many: the rest must follow it unchanged.
-                    if (cambiati++ > 0)
-                        return false;
-                    --i;
-                    continue;
-                }
-                const unsigned char c = static_cast<unsigned char>(refused[i]);
-                if ((c >= 32 && c != 127) && cambiati++ > 0)
-                    return false;
-            }
-            return cambiati <= 1;
+            qsizetype i = 0;
+            while (i < corto.size() && corto[i] == lungo[i])
+                ++i;
+            return QByteArrayView(corto).sliced(i) == QByteArrayView(lungo).sliced(i + 1);
         }
         void Handled(const QByteArray& frame, bool ok) { refused = ok ? QByteArray() : frame; }
         bool Whole() const { return whole && refused.isEmpty(); }

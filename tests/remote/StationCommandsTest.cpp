@@ -18,6 +18,7 @@
 #include <iostream>
 #include <cstring>
 #include <sys/inotify.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -45,13 +46,16 @@ QByteArray Garbled(const QByteArray& text, qsizetype at, Line what)
 }
 
 // A tmpfs of 1 MiB mounted at a folder while it lives, filled up by a file of its own and
-// freed again; it goes whatever happens to the test.
+// freed again. It goes whatever happens to the test: it is unmounted at the end, and mounted
+// in the test program's own view of the mounts, which ends with the program.
 class SmallDisk {
 public:
     explicit SmallDisk(const QString& folder) : m_folder(folder)
     {
         QDir().mkpath(folder);
-        if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") != 0)
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            m_why = std::string("no mount namespace of its own: ") + std::strerror(errno);
+        else if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") != 0)
             m_why = std::strerror(errno);
     }
     ~SmallDisk()
