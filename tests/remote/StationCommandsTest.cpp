@@ -45,39 +45,25 @@ QByteArray Garbled(const QByteArray& text, qsizetype at, Line what)
     return frame;
 }
 
-// A tmpfs of 1 MiB mounted at a folder while it lives, filled up by a file of its own and
-// freed again. It goes whatever happens to the test: it is unmounted at the end, and mounted
-// in the test program's own view of the mounts, which ends with the program.
-class SmallDisk {
-public:
-    explicit SmallDisk(const QString& folder) : m_folder(folder)
+// A tmpfs of 1 MiB mounted at a folder while it lives ("why" says why it could not be). It
+// goes whatever happens to the test: it is unmounted at the end, and mounted in the test
+// program's own view of the mounts, which ends with the program.
+struct SmallDisk {
+    explicit SmallDisk(const QString& folder) : at(QFile::encodeName(folder))
     {
         QDir().mkpath(folder);
         if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            m_why = std::string("no mount namespace of its own: ") + std::strerror(errno);
-        else if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") != 0)
-            m_why = std::strerror(errno);
+            why = std::string("no mount namespace of its own: ") + std::strerror(errno);
+        else if (::mount("tmpfs", at.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") != 0)
+            why = std::strerror(errno);
     }
     ~SmallDisk()
     {
-        if (mounted())
-            ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+        if (why.empty())
+            ::umount2(at.constData(), MNT_DETACH);
     }
-    bool mounted() const { return m_why.empty(); }
-    const std::string& why() const { return m_why; }
-    void fill() const
-    {
-        QFile f(m_folder + "/FILLER");
-        const QByteArray chunk(4096, 'x');
-        if (f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            while (f.write(chunk) == chunk.size()) {
-            }
-    }
-    void free() const { QFile::remove(m_folder + "/FILLER"); }
-
-private:
-    QString m_folder;
-    std::string m_why;
+    QByteArray at;
+    std::string why;
 };
 
 class StationCommands : public RemoteFixture {
@@ -427,10 +413,13 @@ TEST_F(StationCommands, ABlockThatCannotBeWrittenLeavesTheFileAsItWas)
     auto ok = [](const QByteArray& frame) { return Risposta(frame.left(3).toLower() + "ok"); };
     for (const auto& r : rows) {
         const SmallDisk disk(file(r.folder));
-        if (!disk.mounted())
-            GTEST_SKIP() << "no tmpfs can be mounted here for the full-disk rows: " << disk.why();
+        if (!disk.why.empty())
+            GTEST_SKIP() << "no tmpfs can be mounted here for the full-disk rows: " << disk.why;
         esegui(r.frames.mid(0, r.fullFrom));
-        disk.fill();
+        QFile filler(file(r.folder) + "/FILLER");
+        if (filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            while (filler.write(QByteArray(4096, 'x')) == 4096) {
+            }
         qsizetype i = r.fullFrom;
         for (; i < r.frames.size() && (stazione(r.frames[i]), ultima() == ok(r.frames[i])); ++i) {
         }
@@ -440,7 +429,7 @@ TEST_F(StationCommands, ABlockThatCannotBeWrittenLeavesTheFileAsItWas)
         EXPECT_TRUE(shown.startsWith(Msg(r.message))) << r.name << ": " << shown.toStdString();
         EXPECT_TRUE(shown.endsWith(": " + QDir::toNativeSeparators(file(r.file)) + ": " + std::strerror(ENOSPC)))
             << r.name << ": " << shown.toStdString();
-        disk.free();
+        filler.remove();
         for (; i < r.frames.size(); ++i)
             stazione(r.frames[i]);
         EXPECT_EQ(modem.mid(modem.size() - 2), QByteArrayList({ok(r.frames[r.frames.size() - 2]), Risposta("s01ok")}))
