@@ -568,19 +568,28 @@ bool ScriviAtomico(const QString& path, const QByteArray& data, QString* errore)
     return ScriviAtomico(path, [&](QIODevice& d) { return d.write(data) == data.size(); }, errore);
 }
 
-bool AppendoBlocco(const QString& percorso, const QByteArray& dati, bool crea)
+bool AppendoBlocco(const QString& percorso, const QByteArray& dati, bool crea, QString* perche)
 {
     QFile f(percorso);
-    if (!crea && !f.exists())
+    const auto fallito = [&](const QString& motivo) {
+        if (perche)
+            *perche = percorso + QStringLiteral(": ") + motivo;
         return false;
+    };
+    if ((!crea && !f.exists()) || !QFileInfo(percorso).dir().exists())
+        return fallito(QString::fromLocal8Bit(std::strerror(ENOENT)));
     // Unbuffered: nothing is left in a buffer for the close to write after the cut.
-    if (!QFileInfo(percorso).dir().exists() || !f.open(QIODevice::Append | QIODevice::Unbuffered))
-        return false;
+    if (!f.open(QIODevice::Append | QIODevice::Unbuffered))
+        return fallito(f.errorString());
     const qint64 prima = f.size();
-    const bool ok = f.write(dati) == dati.size() && f.flush();
-    if (!ok)
-        f.resize(prima);
-    return ok;
+    errno = 0;
+    if (f.write(dati) == dati.size() && f.flush())
+        return true;
+    // A write cut short (a full disk, a size limit) leaves no error in the file, only errno.
+    const QString motivo = f.error() != QFileDevice::NoError || errno == 0 ? f.errorString()
+                                                                          : QString::fromLocal8Bit(std::strerror(errno));
+    f.resize(prima);
+    return fallito(motivo);
 }
 
 bool LeggiTutto(const QString& path, QByteArray& dati)

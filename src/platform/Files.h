@@ -94,8 +94,9 @@ bool CopiaAtomica(const QString& sorgente, const QString& destinazione, QString*
 
 // Appends a whole block to a file in an existing folder, unbuffered (the file is created
 // when `crea`, else it must exist). On failure the file is cut back to its old length, so a
-// block refused half-way leaves no part of it. False on any failure.
-bool AppendoBlocco(const QString& percorso, const QByteArray& dati, bool crea = true);
+// block refused half-way leaves no part of it. False on any failure, `perche` giving the
+// file and the system's reason.
+bool AppendoBlocco(const QString& percorso, const QByteArray& dati, bool crea = true, QString* perche = nullptr);
 
 // The largest file LeggiTutto reads, and the largest block of an update file: far past any
 // real map, catalogue, rail list, letter template or software file.

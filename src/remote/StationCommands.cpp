@@ -86,7 +86,11 @@ bool RicevoAggMarca(const QByteArray& trama, QString& ostacolo)
         }
     if (!Files::CreaCartella(Files::PercorsoApp(Tempor)))
         return false;
-    return Files::ScriviAtomico(InTempor(QStringLiteral("AGGMARCA.NEW")), record + "\r\n");
+    QString perche;
+    if (Files::ScriviAtomico(InTempor(QStringLiteral("AGGMARCA.NEW")), record + "\r\n", &perche))
+        return true;
+    ostacolo = WithReason(InTempor(QStringLiteral("AGGMARCA.NEW")), perche);
+    return false;
 }
 
 // Where a map block goes: the one the map awaits is staged, the one before it sent again
@@ -114,8 +118,8 @@ BlockPlace PlaceOfBlock(const QByteArray& testo, int& blocco)
 
 // testo: the frame without STX, check character and ETX; righe: its data as map lines. The
 // first block after a record replaces whatever map was staged before; the others are
-// appended to it.
-bool ScrivoBloccoMappa(const QByteArray& testo, const QByteArray& righe, int& blocco)
+// appended to it. ostacolo: the file that took no block, with the system's reason.
+bool ScrivoBloccoMappa(const QByteArray& testo, const QByteArray& righe, int& blocco, QString& ostacolo)
 {
     const BlockPlace posto = PlaceOfBlock(testo, blocco);
     if (posto == BlockPlace::OutOfOrder || ConControllo(testo.mid(6)))
@@ -123,38 +127,51 @@ bool ScrivoBloccoMappa(const QByteArray& testo, const QByteArray& righe, int& bl
     if (posto == BlockPlace::Repeated)
         return true;
     const QString p = InTempor(QStringLiteral("FILEQOX.NEW"));
-    if (!(GSM.MappaDaIniziare ? Files::ScriviAtomico(p, righe) : Files::AppendoBlocco(p, righe)))
+    QString perche;
+    if (!(GSM.MappaDaIniziare ? Files::ScriviAtomico(p, righe, &perche) : Files::AppendoBlocco(p, righe, true, &perche))) {
+        ostacolo = WithReason(p, perche);
         return false;
+    }
     GSM.MappaDaIniziare = false;
     GSM.NextBlock = (blocco + 1) % 1000;
     GSM.MapWhole = testo.at(2) == '9' || testo.at(2) == '8';
     return true;
 }
 
-bool ScrivoValoriMappa(const QByteArray& testo, int& blocco)
+bool ScrivoValoriMappa(const QByteArray& testo, int& blocco, QString& ostacolo)
 {
     const QByteArray dati = testo.mid(6);
     QByteArray righe;
     for (qsizetype i = 0; i < dati.size(); i += 6)
         righe += dati.mid(i, 6) + "\r\n";
-    return ScrivoBloccoMappa(testo, righe, blocco);
+    return ScrivoBloccoMappa(testo, righe, blocco, ostacolo);
 }
 
-bool ScrivoRigaMappa(const QByteArray& testo, int& blocco)
+bool ScrivoRigaMappa(const QByteArray& testo, int& blocco, QString& ostacolo)
 {
-    return ScrivoBloccoMappa(testo, testo.mid(6) + "\r\n", blocco);
+    return ScrivoBloccoMappa(testo, testo.mid(6) + "\r\n", blocco, ostacolo);
 }
 
-bool RicevoLimiti(const QByteArray& trama)
+// Each limits line carries its own label, so the line just staged coming again is that line
+// sent again after its reply was lost: it is acknowledged and staged once. ostacolo: the file
+// that took no line, with the system's reason.
+bool RicevoLimiti(const QByteArray& trama, QString& ostacolo)
 {
     const QString p = InTempor(QStringLiteral("LIMITI.NEW"));
-    if (trama.mid(3, 1) == "0" && QFileInfo(p).isFile() && !QFile::remove(p))
-        return false;
     // The data less their last character.
     const QByteArray riga = trama.size() > 7 ? trama.mid(4, trama.size() - 7) : QByteArray();
     if (ConControllo(riga))
         return false;
-    return Files::AppendoBlocco(p, riga + "\r\n");
+    if (GSM.LimitsLines.Repeated(riga))
+        return true;
+    QString perche;
+    if ((trama.mid(3, 1) == "0" && QFileInfo(p).isFile() && !Files::Rimuovi(p, &perche))
+        || !Files::AppendoBlocco(p, riga + "\r\n", true, &perche)) {
+        ostacolo = WithReason(p, perche);
+        return false;
+    }
+    GSM.LimitsLines.taken = riga;
+    return true;
 }
 
 // ---- software ----
@@ -266,26 +283,41 @@ bool AproFileS19(const QByteArray& dati, QString& ostacolo)
     return true;
 }
 
-// Appends converted records: CR LF before every "S" unless the file is still empty.
-bool ScrivoRecordS19(const QByteArray& testo)
+// Converted records as lines: CR LF before every "S" but a first one.
+QByteArray RigheS19(const QByteArray& testo)
 {
-    const QString p = FileSoftware(GSM.FileProgrammazione, QStringLiteral(".S19") + Parziale);
-    bool vuoto = QFileInfo(p).size() == 0;
-    QByteArray blocco;
-    blocco.reserve(testo.size() + testo.size() / 16);
+    QByteArray righe;
+    righe.reserve(testo.size() + testo.size() / 16);
     for (char c : testo) {
-        if (c == 'S' && !vuoto)
-            blocco += "\r\n";
-        blocco += c;
-        vuoto = false;
+        if (c == 'S' && !righe.isEmpty())
+            righe += "\r\n";
+        righe += c;
     }
-    return Files::AppendoBlocco(p, blocco, false);
+    return righe;
 }
 
-bool RicevoBloccoS19(const QByteArray& dati)
+// Appends converted records: CR LF before every "S" unless the file is still empty.
+bool ScrivoRecordS19(const QByteArray& testo, QString& ostacolo)
+{
+    const QString p = FileSoftware(GSM.FileProgrammazione, QStringLiteral(".S19") + Parziale);
+    const bool aCapo = testo.startsWith('S') && QFileInfo(p).size() > 0;
+    QString perche;
+    if (Files::AppendoBlocco(p, (aCapo ? QByteArrayLiteral("\r\n") : QByteArray()) + RigheS19(testo), false, &perche))
+        return true;
+    ostacolo = WithReason(p, perche);
+    return false;
+}
+
+// A block that holds whole records and nothing else, coming again as the next block, is that
+// block sent again after its reply was lost (a record carries its address, so the same record
+// twice in a row is never meant): it is acknowledged and appended once. A block that splits
+// records is appended whatever it holds; one sent again then fails the records' checksums.
+bool RicevoBloccoS19(const QByteArray& dati, QString& ostacolo)
 {
     if (GSM.FileProgrammazione.isEmpty())
         return false;
+    if (GSM.BufferS19.isEmpty() && GSM.SoftwareBlocks.Repeated(dati))
+        return true;
     const QByteArray prima = GSM.BufferS19;
     GSM.BufferS19 += dati;
     ++GSM.NumLinea;
@@ -294,10 +326,14 @@ bool RicevoBloccoS19(const QByteArray& dati)
     // A block leaving only an "S" or an ESC waiting for the next one is received.
     bool ok = !errore && (!testo.isEmpty() || !GSM.BufferS19.isEmpty());
     if (ok && !testo.isEmpty())
-        ok = ScrivoRecordS19(testo);
-    if (!ok)
+        ok = ScrivoRecordS19(testo, ostacolo);
+    if (!ok) {
         GSM.BufferS19 = prima;
-    return ok;
+        return false;
+    }
+    const bool interi = prima.isEmpty() && GSM.BufferS19.isEmpty() && testo.startsWith('S') && RigheRecordS(RigheS19(testo));
+    GSM.SoftwareBlocks.taken = interi ? std::optional<QByteArray>(dati) : std::nullopt;
+    return true;
 }
 
 // FP9: the software must be whole (every line a well-formed S-record, nothing left waiting),
@@ -340,6 +376,48 @@ bool ChiudoFileS19(const QByteArray& dati, QString& ostacolo)
     GSM.FileProgrammazione.clear();
     GSM.BufferS19.clear();
     return ConcludoSoftware(&ostacolo);
+}
+
+// The check character the station computed for the frame's text: a frame the line changed
+// (a character changed, dropped or put in) fails it. trama: STX, code, data, check, ETX.
+bool ControlloGiusto(const QByteArray& trama)
+{
+    return trama.size() >= 6 && CalcoloXor(trama.mid(1, trama.size() - 3)) == trama.at(trama.size() - 2);
+}
+
+// A frame that fails its check character gets the command's "ko01" and its incorrect
+// reception message; nothing is staged and the state stays, so the frame the station sends
+// again is taken as if this one had not come. A limits line or software block counts as
+// refused: the next frame must be it, sent again.
+void RifiutoTramaGuasta(const QByteArray& codice, const QByteArray& corpo)
+{
+    Rispondo(codice, false);
+    const char tipo = codice[2];
+    if (codice[1] == 'T') {
+        bool numero = false;
+        const int blocco = corpo.mid(3, 3).trimmed().toInt(&numero);
+        if (tipo == '0')
+            Informo(341);
+        else
+            Informo(tipo == '1' || tipo == '9' ? 337 : 364, Record(numero ? blocco : -1));
+        return;
+    }
+    if (codice[1] == 'L') {
+        GSM.LimitsLines.Arrives(corpo);
+        GSM.LimitsLines.Handled(corpo, false);
+        Informo(343);
+        return;
+    }
+    if (tipo == '0') {
+        Informo(345);
+        return;
+    }
+    GSM.SoftwareBlocks.Arrives(corpo);
+    GSM.SoftwareBlocks.Handled(corpo, false);
+    if (tipo == '1')
+        Informo(339, Record(GSM.NumLinea + 1));
+    else
+        Informo(345);
 }
 
 void AproScambio(DatiMotore* d)
@@ -495,9 +573,14 @@ void ElaboroComandoGSM(const QByteArray& trama)
 
     DatiMotore::FermoModem();
     const QByteArray testo = trama.mid(1, trama.size() - 3);
+    // Code, data and check character: a frame sent again is told by all three.
+    const QByteArray corpo = trama.mid(1, trama.size() - 2);
     int blocco = 0;
     bool ok = false;
-    if (famiglia == 'T' && tipo == '0') {
+    QString ostacolo;
+    if (!ControlloGiusto(trama)) {
+        RifiutoTramaGuasta(codice, corpo);
+    } else if (famiglia == 'T' && tipo == '0') {
         GSM.Blocker.clear();
         ok = RicevoAggMarca(trama, GSM.Blocker);
         GSM.AggMarcaRicevuto = ok;
@@ -518,19 +601,18 @@ void ElaboroComandoGSM(const QByteArray& trama)
             GSM.StatoGSM = GSM_RIGHE_LIMITI;
     } else if (famiglia == 'T') {
         const bool valori = tipo == '1' || tipo == '9';
-        ok = valori ? ScrivoValoriMappa(testo, blocco) : ScrivoRigaMappa(testo, blocco);
+        ok = valori ? ScrivoValoriMappa(testo, blocco, ostacolo) : ScrivoRigaMappa(testo, blocco, ostacolo);
         Rispondo(codice, ok);
-        Informo(valori ? (ok ? 336 : 337) : (ok ? 363 : 364), Record(blocco));
+        Informo(valori ? (ok ? 336 : 337) : (ok ? 363 : 364), Record(blocco) + CauseText(ostacolo));
         if (tipo == '9' || tipo == '8')
             GSM.StatoGSM = GSM_RIGHE_LIMITI;
     } else if (famiglia == 'L') {
-        // A frame is told by its code and data: its check character is never verified.
-        GSM.LimitsLines.Arrives(codice + dati);
-        ok = RicevoLimiti(trama);
-        GSM.LimitsLines.Handled(codice + dati, ok);
+        GSM.LimitsLines.Arrives(corpo);
+        ok = RicevoLimiti(trama, ostacolo);
+        GSM.LimitsLines.Handled(corpo, ok);
         if (tipo != '9' || !ok) {
             Rispondo(codice, ok);
-            Informo(ok ? 342 : 343);
+            Informo(ok ? 342 : 343, CauseText(ostacolo));
         } else if (!GSM.LimitsLines.Whole()) {
             // A limits line refused and not sent again: the limits are short, nothing is applied.
             GSM.StatoGSM = GSM_AGGIORNAMENTO;
@@ -540,7 +622,6 @@ void ElaboroComandoGSM(const QByteArray& trama)
             GSM.StatoGSM = GSM_AGGIORNAMENTO;
             // A record refused at FT0 may have left an older one staged, and a map short of a
             // block is no map: neither is applied.
-            QString ostacolo;
             const bool fatto = GSM.AggMarcaRicevuto && GSM.MapWhole && AggiornoDaAssistenza(&ostacolo) == -1;
             Rispondo(codice, fatto);
             Informo(fatto ? 344 : 345, CauseText(ostacolo.isEmpty() ? GSM.Blocker : ostacolo));
@@ -551,15 +632,15 @@ void ElaboroComandoGSM(const QByteArray& trama)
         GSM.Blocker.clear();
         Rispondo(codice, AproFileS19(dati, GSM.Blocker));
     } else if (tipo == '1') {
-        GSM.SoftwareBlocks.Arrives(codice + dati);
-        ok = RicevoBloccoS19(dati);
-        GSM.SoftwareBlocks.Handled(codice + dati, ok);
+        GSM.SoftwareBlocks.Arrives(corpo);
+        ok = RicevoBloccoS19(dati, ostacolo);
+        GSM.SoftwareBlocks.Handled(corpo, ok);
         Rispondo(codice, ok);
-        Informo(ok ? 338 : 339, Record(GSM.NumLinea));
+        Informo(ok ? 338 : 339, Record(GSM.NumLinea) + CauseText(ostacolo));
     } else {
         // A block refused and not sent again leaves the software short of a record.
-        GSM.SoftwareBlocks.Arrives(codice + dati);
-        QString ostacolo = GSM.Blocker;
+        GSM.SoftwareBlocks.Arrives(corpo);
+        ostacolo = GSM.Blocker;
         ok = GSM.SoftwareBlocks.Whole() && ChiudoFileS19(dati, ostacolo);
         Rispondo(codice, ok);
         if (!ok)

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <optional>
 
 // Modem dialogue and remote-exchange states.
 constexpr int GSM_CONNESSO = -1;          // idle; connected and relaying while GSMattivo
@@ -51,11 +52,18 @@ struct StatoGSMRec {
     int NextBlock = -1;
     bool MapWhole = false;
     // The limits lines and the software blocks carry no numbers: one refused may come again,
-    // as the next frame, and the transfer is whole only then (set by FT0 and FP0). The frame
-    // sent again is the refused one but for the control bytes the line may have put in it.
+    // as the next frame, and the transfer is whole only then (set by FT0 and FP0). Frames are
+    // kept as code, data and check character. The frame sent again is the refused one but
+    // for what the line did to it: control bytes put in place of characters, or one
+    // character changed, dropped or put in. Two frames the station built apart do not pass
+    // for each other by that one character: their check characters would differ too.
+    // A frame equal to the one taken before, where a repeat can only be that frame sent
+    // again after its reply was lost, is acknowledged and taken once.
     struct Resend {
         QByteArray refused;   // the frame last refused, "" when none is waiting
         bool whole = true;    // no refused frame went without being sent again
+        // The data of the frame taken last, where the same data cannot come twice in a row.
+        std::optional<QByteArray> taken;
         // Before each frame of the transfer is handled: whether it is the one refused.
         void Arrives(const QByteArray& frame)
         {
@@ -65,17 +73,30 @@ struct StatoGSMRec {
         }
         bool SentAgain(const QByteArray& frame) const
         {
-            if (frame.size() != refused.size())
-                return false;
-            for (qsizetype i = 0; i < frame.size(); ++i) {
-                const unsigned char c = static_cast<unsigned char>(refused[i]);
-                if (c >= 32 && c != 127 && frame[i] != refused[i])
-                    return false;
+            if (frame.size() == refused.size()) {
+                // A control byte of the refused frame stands for any character; one other
+                // character may differ.
+                int cambiati = 0;
+                for (qsizetype i = 0; i < frame.size(); ++i) {
+                    const unsigned char c = static_cast<unsigned char>(refused[i]);
+                    if (frame[i] != refused[i] && c >= 32 && c != 127 && ++cambiati > 1)
+                        return false;
+                }
+                return true;
             }
-            return true;
+            // One character dropped or put in: all the others as they were.
+            const QByteArray& corto = frame.size() < refused.size() ? frame : refused;
+            const QByteArray& lungo = frame.size() < refused.size() ? refused : frame;
+            if (lungo.size() - corto.size() != 1)
+                return false;
+            qsizetype i = 0;
+            while (i < corto.size() && corto[i] == lungo[i])
+                ++i;
+            return QByteArrayView(corto).sliced(i) == QByteArrayView(lungo).sliced(i + 1);
         }
         void Handled(const QByteArray& frame, bool ok) { refused = ok ? QByteArray() : frame; }
         bool Whole() const { return whole && refused.isEmpty(); }
+        bool Repeated(const QByteArray& data) const { return taken && *taken == data; }
     };
     Resend LimitsLines, SoftwareBlocks;
 

@@ -18,12 +18,53 @@
 #include <iostream>
 #include <cstring>
 #include <sys/inotify.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
 
 const QByteArray Record = gsmsim::RecordAggMarca("FIAT", RigaCatalogo("PUNTO 1.2", "PUNTO12"), "MOTORO05");
+
+// What the line does to a character of a frame's text.
+enum class Line { Changed, Dropped, ControlIn };
+
+// A frame as the station built it, its check character that of the clean text, with the
+// character at `at` of the text changed, dropped or preceded by a control byte on the line
+// (no byte before `at` is one the frame escapes).
+QByteArray Garbled(const QByteArray& text, qsizetype at, Line what)
+{
+    QByteArray frame = gsmsim::Cornice(text);
+    if (what == Line::Changed)
+        frame[1 + at] = char(frame[1 + at] ^ 1);
+    else if (what == Line::Dropped)
+        frame.remove(1 + at, 1);
+    else
+        frame.insert(1 + at, '\x01');
+    return frame;
+}
+
+// A tmpfs of 1 MiB mounted at a folder while it lives ("why" says why it could not be). It
+// goes whatever happens to the test: it is unmounted at the end, and mounted in the test
+// program's own view of the mounts, which ends with the program.
+struct SmallDisk {
+    explicit SmallDisk(const QString& folder) : at(QFile::encodeName(folder))
+    {
+        QDir().mkpath(folder);
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            why = std::string("no mount namespace of its own: ") + std::strerror(errno);
+        else if (::mount("tmpfs", at.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") != 0)
+            why = std::strerror(errno);
+    }
+    ~SmallDisk()
+    {
+        if (why.empty())
+            ::umount2(at.constData(), MNT_DETACH);
+    }
+    QByteArray at;
+    std::string why;
+};
 
 class StationCommands : public RemoteFixture {
 protected:
@@ -32,13 +73,20 @@ protected:
         RemoteFixture::SetUp();
         QDir().mkpath(file("TEMPOR"));
     }
-    // Runs the frames of an exchange from state -1, answering nothing itself.
+    // Runs the frames of an exchange from state -1, answering nothing itself. A text that
+    // begins with STX is a frame as it came off the line (Garbled).
     QByteArrayList esegui(const QList<QByteArray>& testi)
     {
         inStato(GSM_CONNESSO);
         modem.clear();
-        for (const QByteArray& t : testi)
-            stazione(t);
+        for (const QByteArray& t : testi) {
+            if (!t.startsWith('\x02')) {
+                stazione(t);
+                continue;
+            }
+            GSM.BufferGSM += t;
+            GestioneGSM();
+        }
         return modem;
     }
 };
@@ -178,6 +226,12 @@ TEST_F(StationCommands, MapBlocksAndLimitsAreStagedLineByLine)
     }
     lines.append("S9030000FC");
     const QList<QByteArray> shortMap = lines.mid(0, 81) + QList<QByteArray>{"S9030000FC"};
+    const QList<QByteArray> limits{"FL0PRESSIONE;20;60;#", "FL1RITARDO;0;500;#", "FL1COMMUTAZIONE;0;90;#"};
+    const QByteArray limitsStaged = "PRESSIONE;20;60;\r\nRITARDO;0;500;\r\nCOMMUTAZIONE;0;90;\r\nLIMITS\r\n";
+    auto beforeFl9 = [](QList<QByteArray>& s, const QList<QByteArray>& frames) {
+        for (const QByteArray& f : frames)
+            s.insert(s.size() - 2, f);
+    };
     // The FT frames of an exchange numbered from `first` on.
     auto renumbered = [](QList<QByteArray> s, int first) {
         for (qsizetype i = 2; i < s.size() && s[i].startsWith("FT"); ++i) {
@@ -193,6 +247,7 @@ TEST_F(StationCommands, MapBlocksAndLimitsAreStagedLineByLine)
         bool installed;
         QList<QByteArray> sLines = {};
         int message = 0;   // at FL9, when not 344 or 345
+        QByteArray limits = "LIMITS\r\n"; // installed
     } cases[] = {
         {"values", true, {}, true},
         {"values, a block missing", true, [](auto& s) { s.removeAt(2 + 40); }, false},
@@ -214,7 +269,29 @@ TEST_F(StationCommands, MapBlocksAndLimitsAreStagedLineByLine)
         {"values, a limits line the line garbled, sent again", true, [](auto& s) {
              for (const char* l : {"FL0LIM1#", "FL1L\x01M2#", "FL1LIM2#"})
                  s.insert(s.size() - 2, l);
+         }, true, {}, 0, "LIM1\r\nLIM2\r\nLIMITS\r\n"},
+        // Frames the line changed are refused, stage nothing and leave the state as it was:
+        // each sent again is taken.
+        {"values, the record, a block and the last block the line changed, each sent again", true, [](auto& s) {
+             for (qsizetype i : {s.size() - 3, qsizetype(2 + 40), qsizetype(1)})
+                 s.insert(i, Garbled(s[i], i == 1 ? 3 + 185 : 10, Line::Changed));
          }, true},
+        {"values, a block the line cut short, sent again", true,
+         [](auto& s) { s.insert(2 + 40, Garbled(s[2 + 40], 10, Line::Dropped)); }, true},
+        {"S-records, a line and the last line the line changed, each sent again", false, [](auto& s) {
+             for (qsizetype i : {s.size() - 3, qsizetype(2 + 40)})
+                 s.insert(i, Garbled(s[i], 8, Line::Changed));
+         }, true},
+        {"values, limits lines the line changed, cut short or put a control byte in, each sent again", true, [&](auto& s) {
+             beforeFl9(s, {Garbled(limits[0], 14, Line::Changed), limits[0], Garbled(limits[1], 13, Line::Dropped),
+                           limits[1], Garbled(limits[2], 5, Line::ControlIn), limits[2]});
+             beforeFl9(s, {Garbled(s[s.size() - 2], 4, Line::Changed)});
+         }, true, {}, 0, limitsStaged},
+        {"values, a limits line the line changed, not sent again", true,
+         [&](auto& s) { beforeFl9(s, {limits[0], Garbled(limits[1], 13, Line::Changed), limits[2]}); }, false, {}, 343},
+        // A limits line sent again after its reply was lost is staged once.
+        {"values, a limits line sent twice", true, [&](auto& s) { beforeFl9(s, {limits[0], limits[1], limits[1], limits[2]}); },
+         true, {}, 0, limitsStaged},
         {"S-records, past 999, block 000 missing", false, [&](auto& s) { s = renumbered(s, 1); s.removeAt(2 + 999); },
          false, lines},
     };
@@ -234,6 +311,14 @@ TEST_F(StationCommands, MapBlocksAndLimitsAreStagedLineByLine)
         EXPECT_EQ(replies.mid(replies.size() - 2), Risposte({c.installed ? "fl9ok" : "fl9ko01", "s01ok"})) << c.name;
         EXPECT_EQ(d->Informo->text(), Msg(c.message ? c.message : c.installed ? 344 : 345)) << c.name;
         EXPECT_EQ(Leggo(installed[c.values]), c.installed ? map.join("\r\n") + "\r\n" : "<missing>") << c.name;
+        EXPECT_EQ(replies.size(), s.size()) << c.name << ": every frame is answered";
+        for (qsizetype i = 0; i < std::min(s.size(), replies.size()); ++i)
+            if (s[i].startsWith('\x02')) {
+                EXPECT_EQ(replies[i], Risposta(s[i].mid(1, 3).toLower() + "ko01")) << c.name << ", frame " << i;
+            }
+        if (c.installed) {
+            EXPECT_EQ(Leggo(file("TEMPOR/FIAT/PUNTO12/CENTRAL1/LIMITI.TXT")), c.limits) << c.name;
+        }
     }
 }
 
@@ -271,6 +356,8 @@ TEST_F(StationCommands, ARefusedRecordLeavesNothingStagedForTheUpdate)
         for (const QByteArray& t : nuovo.mid(2))
             stazione(t);
         EXPECT_EQ(modem.mid(modem.size() - 2), Risposte({"fl9ko01", "s01ok"})) << nome;
+        EXPECT_EQ(d->Informo->text(), Msg(345) + ": " + QDir::toNativeSeparators(file(QStringLiteral("TEMPOR/") + nome))
+                                           + ": " + std::strerror(EIO)) << nome;
         EXPECT_EQ(Leggo(file("TEMPOR/FILEQOX.NEW")), mappaNuova) << nome;
         EXPECT_EQ(esegui(nuovo).mid(1, 1), Risposte({"ft0ok"})) << nome;
         EXPECT_EQ(Leggo(file("TEMPOR/FIAT/PUNTO12/CENTRAL1/MOTORO05.QOX")), mappaNuova) << nome;
@@ -294,10 +381,61 @@ TEST_F(StationCommands, ABlockThatCannotBeWrittenLeavesTheFileAsItWas)
     ::setrlimit(RLIMIT_FSIZE, &vecchio);
     ::signal(SIGXFSZ, segnale);
     EXPECT_EQ(ultima(), Risposta("ft1ko01"));
-    EXPECT_EQ(d->Informo->text(), Msg(337) + "2)");
+    EXPECT_EQ(d->Informo->text(), Msg(337) + "2): " + QDir::toNativeSeparators(qox) + ": " + std::strerror(EFBIG));
     EXPECT_EQ(Leggo(qox), "000001\r\n");
     stazione("FT1002000002000003");
     EXPECT_EQ(Leggo(qox), "000001\r\n000002\r\n000003\r\n");
+
+    // A full disk refuses a frame of the transfer with the file and the system's reason; once
+    // space is freed, that frame sent again and the rest of the transfer complete it.
+    QList<QByteArray> values;
+    for (int i = 0; i < 2880; ++i)
+        values.append(QByteArray::number(i).rightJustified(6, '0'));
+    const QList<QByteArray> limits{"PRESSIONE;20;60;", "RITARDO;0;500;", "LIMITS"};
+    const QList<QByteArray> records{"S00600004844521B", "S1130000285F245F2212226A000424290008237C2A", "S9030000FC"};
+    const struct {
+        const char* name;
+        const char* folder; // on a small disk of its own
+        QList<QByteArray> frames;
+        qsizetype fullFrom; // the frame before which the disk fills
+        const char* file;   // the file that takes no more
+        int message;
+        const char* installed;
+        QByteArray content;
+    } rows[] = {
+        {"map blocks", "TEMPOR", gsmsim::ScambioCatalogo(Record, values, 30, {"LIMITS"}), 3, "TEMPOR/FILEQOX.NEW", 337,
+         "TEMPOR/FIAT/PUNTO12/CENTRAL1/MOTORO05.QOX", values.join("\r\n") + "\r\n"},
+        {"limits", "TEMPOR", gsmsim::ScambioCatalogo(Record, values, 30, limits), 2 + 96, "TEMPOR/LIMITI.NEW", 343,
+         "TEMPOR/FIAT/PUNTO12/CENTRAL1/LIMITI.TXT", limits.join("\r\n") + "\r\n"},
+        {"software", "SOFTWARE", gsmsim::ScambioSoftware("05\\ABCD\\ABCD", records, 8, "V1.00"), 2,
+         "SOFTWARE/05/ABCD/ABCD.S19.~zeq", 339, "SOFTWARE/05/ABCD/ABCD.S19", records.join("\r\n")},
+    };
+    auto ok = [](const QByteArray& frame) { return Risposta(frame.left(3).toLower() + "ok"); };
+    for (const auto& r : rows) {
+        const SmallDisk disk(file(r.folder));
+        if (!disk.why.empty())
+            GTEST_SKIP() << "no tmpfs can be mounted here for the full-disk rows: " << disk.why;
+        esegui(r.frames.mid(0, r.fullFrom));
+        QFile filler(file(r.folder) + "/FILLER");
+        if (filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            while (filler.write(QByteArray(4096, 'x')) == 4096) {
+            }
+        qsizetype i = r.fullFrom;
+        for (; i < r.frames.size() && (stazione(r.frames[i]), ultima() == ok(r.frames[i])); ++i) {
+        }
+        ASSERT_LT(i, r.frames.size()) << r.name << ": the disk never filled";
+        EXPECT_EQ(ultima(), Risposta(r.frames[i].left(3).toLower() + "ko01")) << r.name;
+        const QString shown = d->Informo->text();
+        EXPECT_TRUE(shown.startsWith(Msg(r.message))) << r.name << ": " << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(": " + QDir::toNativeSeparators(file(r.file)) + ": " + std::strerror(ENOSPC)))
+            << r.name << ": " << shown.toStdString();
+        filler.remove();
+        for (; i < r.frames.size(); ++i)
+            stazione(r.frames[i]);
+        EXPECT_EQ(modem.mid(modem.size() - 2), QByteArrayList({ok(r.frames[r.frames.size() - 2]), Risposta("s01ok")}))
+            << r.name;
+        EXPECT_EQ(Leggo(file(r.installed)), r.content) << r.name;
+    }
 }
 
 TEST_F(StationCommands, SoftwareArrivesWholeOrNotAtAll)
@@ -459,6 +597,46 @@ TEST_F(StationCommands, SoftwareArrivesWholeOrNotAtAll)
     guasto.replace(3, 2, "\x1b\x01");
     EXPECT_EQ(esegui({"S00", "FP002\\KERNEL\\K4", primo, guasto, secondo, "FP9V7.01"}),
               Risposte({"s00ok", "fp0ok", "fp1ok", "fp1ko01", "fp1ok", "fp9ok"}));
+
+    // A transfer that lost a block is refused, and the next one starts whole. Frames the line
+    // changed, cut short or put a control byte in are refused and stage nothing; each sent
+    // again is taken, and what is installed is what the station sent.
+    const QByteArray k5 = "FP002\\KERNEL\\K5", fine = "FP9V7.03";
+    EXPECT_EQ(esegui({"S00", k5, primo, guasto, "FP9V7.02"}).back(), Risposta("fp9ko01"));
+    EXPECT_EQ(esegui({"S00", Garbled(k5, 9, Line::Changed), k5, Garbled(primo, 5, Line::Changed), primo,
+                      Garbled(secondo, 5, Line::ControlIn), secondo, Garbled(fine, 4, Line::Dropped), fine}),
+              Risposte({"s00ok", "fp0ko01", "fp0ok", "fp1ko01", "fp1ok", "fp1ko01", "fp1ok", "fp9ko01", "fp9ok"}));
+    EXPECT_EQ(Leggo(file("SOFTWARE/02/KERNEL/K5.S19")), righe[1] + "\r\n" + righe[3]);
+    EXPECT_EQ(Leggo(file("SOFTWARE/02/KERNEL/K5.TXT")), "V7.03\r\n");
+    EXPECT_FALSE(QFileInfo::exists(file("SOFTWARE/02/KEROEL")));
+
+    // A block of whole records sent again after its reply was lost is taken once. Where blocks
+    // split records, one sent again fails the records' checksums and the software stays as it
+    // was; data that only repeats inside a record is taken as it comes.
+    QList<QByteArray> perRecord{"S00", "FP002\\KERNEL\\K6"};
+    for (const QByteArray& r : righe)
+        perRecord.append("FP1" + gsmsim::CodificaS19({r}));
+    perRecord.insert(4, perRecord[4]);
+    EXPECT_EQ(esegui(perRecord + QList<QByteArray>{"FP9V7.04"}).back(), Risposta("fp9ok"));
+    EXPECT_EQ(Leggo(file("SOFTWARE/02/KERNEL/K6.S19")), righe.join("\r\n"));
+    auto split = gsmsim::ScambioSoftware("02\\KERNEL\\K6", righe, 5, "V7.05");
+    split.insert(5, split[5]);
+    EXPECT_EQ(esegui(split).mid(split.size() - 3), Risposte({"fp1ok", "fp9ko01", "s01ok"}));
+    EXPECT_EQ(Leggo(file("SOFTWARE/02/KERNEL/K6.S19")), righe.join("\r\n"));
+    const QByteArray ff = "S10B0000" + QByteArray(16, 'F');
+    const QList<QByteArray> repeating{ff + CalcoloChecksum(ff), "S9030000FC"};
+    const auto k7 = esegui(gsmsim::ScambioSoftware("02\\KERNEL\\K7", repeating, 2, "V7.06"));
+    EXPECT_EQ(k7.mid(k7.size() - 3), Risposte({"fp1ok", "fp9ok", "s01ok"}));
+    EXPECT_EQ(Leggo(file("SOFTWARE/02/KERNEL/K7.S19")), repeating.join("\r\n"));
+
+    // A link left at the description's partial name, leading to no file outside SOFTWARE,
+    // goes with the rest: the description is written in SOFTWARE, never where the link leads.
+    ASSERT_EQ(::symlink(QFile::encodeName(file("ALTROVE/K8.TXT")), QFile::encodeName(file("SOFTWARE/02/KERNEL/K8.TXT.~zeq"))), 0);
+    EXPECT_EQ(esegui(gsmsim::ScambioSoftware("02\\KERNEL\\K8", {"S104000053A8"}, 100, "V8.00")),
+              Risposte({"s00ok", "fp0ok", "fp1ok", "fp9ok", "s01ok"}));
+    EXPECT_FALSE(QFileInfo::exists(file("ALTROVE/K8.TXT")));
+    EXPECT_FALSE(QFileInfo(file("SOFTWARE/02/KERNEL/K8.TXT")).isSymLink());
+    EXPECT_EQ(Leggo(file("SOFTWARE/02/KERNEL/K8.TXT")), "V8.00\r\n");
 }
 
 TEST_F(StationCommands, ASoftwareTransferCutShortKeepsTheOldSoftware)
