@@ -233,8 +233,6 @@ enum Operazione {
 
 const char ByteControllo[] = {1, 0x0A, 0x0D, 0x7F, 2, 3, 27, 0x1F};
 
-QByteArray Codice(const QByteArray& testo) { return testo.left(3); }
-
 // What the station expects to be installed, kept from the program's replies: every frame
 // acknowledged, once, in the order of the transfer.
 struct Attesa {
@@ -271,19 +269,18 @@ public:
         }
         if (m_cursore >= m_s.frame.size())
             return;
-        const QByteArray testo = m_s.frame[m_cursore];
-        QByteArray corpo = Corpo(testo);
+        QByteArray corpo = Corpo(m_s.frame[m_cursore]);
         switch (tipo) {
-        case Pulita: Invio(gsmsim::Cornice(testo), m_cursore++); break;
+        case Pulita: Invio(corpo, m_cursore++); break;
         case DueVolte:
-            Invio(gsmsim::Cornice(testo), m_cursore);
-            Invio(gsmsim::Cornice(testo), m_cursore++);
+            Invio(corpo, m_cursore);
+            Invio(corpo, m_cursore++);
             break;
         case Saltata: ++m_cursore; break;
-        case Spezzata: Invio(gsmsim::Cornice(testo), m_cursore++, 1 + arg); break;
+        case Spezzata: Invio(corpo, m_cursore++, 1 + arg); break;
         case Alterata:
             corpo[arg % corpo.size()] = char(corpo[arg % corpo.size()] ^ (1 + (op >> 3)));
-            Invio(SenzaControllo(corpo), -1);
+            Invio(corpo, -1);
             break;
         case Accorciata: {
             // A byte 0 lost would leave the check byte right: the next one is lost instead.
@@ -293,12 +290,12 @@ public:
             if (corpo[p] == 0)
                 return;
             corpo.remove(p, 1);
-            Invio(SenzaControllo(corpo), -1);
+            Invio(corpo, -1);
             break;
         }
         default:
             corpo.insert(arg % (corpo.size() + 1), ByteControllo[(op >> 3) % 8]);
-            Invio(SenzaControllo(corpo), -1);
+            Invio(corpo, -1);
             break;
         }
     }
@@ -310,15 +307,19 @@ public:
     }
 
 private:
-    // indice: the frame of the transfer sent clean, -1 for one whose check byte is wrong.
-    void Invio(const QByteArray& trama, int indice, qsizetype taglio = 0)
+    // corpo: the frame's text and check byte; indice: the frame of the transfer sent clean, -1
+    // for one whose check byte is wrong.
+    void Invio(const QByteArray& corpo, int indice, qsizetype taglio = 0)
     {
+        const QByteArray trama = indice >= 0 ? gsmsim::Cornice(corpo.chopped(1)) : SenzaControllo(corpo);
         gsmsim::Lettore letto;
         letto.aggiungi(trama);
-        if (letto.trame.size() != 1 || letto.trame[0].controlloOk != (indice >= 0))
+        if (letto.trame.size() != 1 || letto.trame[0].controlloOk != (indice >= 0)
+            || letto.trame[0].testo != corpo.chopped(1))
             Fallisco("the station's frame is not what the target meant");
         const QByteArray testo = letto.trame[0].testo;
-        const QByteArray codice = Codice(testo);
+        // The program takes the code from the body: a text shorter than three has its check byte in it.
+        const QByteArray codice = corpo.left(3);
         const int stato = GSM.StatoGSM;
         const bool controllato = indice < 0 && codice != "S00" && codice != "S01" && codice != "i00";
         QMap<QString, QByteArray> prima;
@@ -342,6 +343,9 @@ private:
                 Fallisco("a reply is not one");
             esiti.append(r.testo);
         }
+        if (qEnvironmentVariableIsSet("ZEQ_FUZZ_TRACE"))
+            fprintf(stderr, "%s%s -> %s\n", indice < 0 ? "bad " : "", testo.left(8).toHex(' ').constData(),
+                    esiti.join(' ').constData());
 
         if (controllato) {
             if (Contenuto() != prima)
@@ -352,9 +356,6 @@ private:
                 if (e != codice.toLower() + "ko01")
                     Fallisco("a frame whose check character does not match was not refused");
         }
-        if (qEnvironmentVariableIsSet("ZEQ_FUZZ_TRACE"))
-            fprintf(stderr, "%s%s -> %s\n", indice < 0 ? "bad " : "", testo.left(8).toHex(' ').constData(),
-                    esiti.join(' ').constData());
         if (indice >= 0 && esiti.size() == 1 && esiti[0] == codice.toLower() + "ok")
             Preso(codice, indice);
     }
