@@ -329,6 +329,7 @@ TEST(Files, AtomicWriteReplacesWholeOrLeavesOldFile)
     ASSERT_TRUE(Files::Rimuovi(d + "/D/GONE.TXT"));
     ASSERT_TRUE(Files::CreaCartella(d + "/C/SUB/DEEP"));
     ASSERT_TRUE(Files::ScriviAtomico(d + "/C/SUB/DEEP/IN.TXT", QByteArray("deep")));
+    ASSERT_TRUE(Files::CreaCartella(d + "/E/EMPTY/SUB"));
     ASSERT_TRUE(disco.Cut());
     const QString t = disco.cut();
     EXPECT_EQ(Leggo(t + "/W/OLD.TXT"), "rewritten");
@@ -336,6 +337,7 @@ TEST(Files, AtomicWriteReplacesWholeOrLeavesOldFile)
     EXPECT_EQ(Leggo(t + "/R/TO.TXT"), "R/FROM.TXT");
     EXPECT_EQ(Leggo(t + "/Y/TO.TXT"), "X/FROM.TXT");
     EXPECT_EQ(Leggo(t + "/C/SUB/DEEP/IN.TXT"), "deep");
+    EXPECT_TRUE(QFileInfo(t + "/E/EMPTY/SUB").isDir());
     for (const char* via : {"R/FROM.TXT", "X/FROM.TXT", "D/GONE.TXT"})
         EXPECT_FALSE(QFileInfo::exists(t + '/' + via)) << via;
     for (const char* cartella : {"W", "N", "R", "C/SUB/DEEP"})
