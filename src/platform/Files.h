@@ -47,8 +47,8 @@ bool Scrivibile(const QString& path);
 // end of path's chain of links holds nothing, or a regular file that is Scrivibile, and its
 // folder takes a new file (a folder still to be made below the program folder: the nearest one
 // that stands takes the first one missing; a link's end is never made, so a link into a folder
-// that is not there is refused). False otherwise, `perche` naming the file or folder and the system's
-// reason ("read-only file" where only the file's own mode forbids it).
+// that is not there is refused). False otherwise, `perche` naming the file or folder and the
+// system's reason ("read-only file" where only the file's own mode forbids it).
 bool Sostituibile(const QString& path, QString* perche = nullptr);
 
 // Whether a new file can be made in the folder (an unnamed one is made and let go at once;
@@ -57,9 +57,10 @@ bool Sostituibile(const QString& path, QString* perche = nullptr);
 bool AccoglieFile(const QString& cartella, QString& perche);
 
 // Writes data to path through a temporary file in the same folder that is flushed, synced
-// and renamed over the target, its folder synced after: true only once all is on the disk. On failure the old file stays whole, false is returned and
-// `errore` names the file and gives the system's reason. What stands at the target and is not
-// a regular file that is Scrivibile is refused, as Sostituibile does. A path that is a
+// and renamed over the target, its folder synced after: true only once all is on the disk.
+// On failure the old file stays whole, false is returned and `errore` names the file and
+// gives the system's reason. What stands at the target and is not a regular file that is
+// Scrivibile is refused, as Sostituibile does. A path that is a
 // symbolic link, or a chain of them (at most 40), writes the file at the chain's end and the
 // links stay. The temporary is made as the system makes a new file, read and write for all
 // less the umask, or what the folder's default access list gives; a new file keeps that, and
@@ -77,8 +78,8 @@ bool ScriviAtomico(const QString& path, const std::function<bool(QIODevice&)>& s
 
 // Removes the name at path (a link itself, not what it leads to). True when nothing stands
 // there any more, whether it went now or was never there (a removal reaches the disk: its
-// folder is synced); false for a folder or a name the
-// system keeps, with the system's reason in `perche`.
+// folder is synced); false for a folder or a name the system keeps, with the system's reason
+// in `perche`.
 bool Rimuovi(const QString& path, QString* perche = nullptr);
 
 // Flushes a file's data to disk (fsync); false when it cannot.
