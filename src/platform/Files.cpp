@@ -127,6 +127,29 @@ static bool SincronizzaAperto(int handle)
 #endif
 }
 
+bool SincronizzaCartella(const QString& cartella, QString* perche)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(cartella.isEmpty() ? QStringLiteral(".") : cartella).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int codice = fd < 0 ? errno : (::fsync(fd) == 0 ? 0 : errno);
+    if (fd >= 0)
+        ::close(fd);
+    // A file system that keeps no folder apart from its files says so; its names are on the
+    // disk with them.
+    if (codice == EINVAL || codice == EOPNOTSUPP)
+        codice = 0;
+    if (codice != 0 && perche)
+        *perche = QStringLiteral("cannot sync ") + cartella + QStringLiteral(": ")
+                  + QString::fromLocal8Bit(std::strerror(codice));
+    return codice == 0;
+#else
+    Q_UNUSED(cartella);
+    Q_UNUSED(perche);
+    return true;
+#endif
+}
+
 // Renames a file over another in one step; on failure `perche` gets the system's reason.
 static bool RinominaSopra(const QString& da, const QString& a, QString* perche = nullptr)
 {
@@ -339,6 +362,14 @@ bool AccoglieFile(const QString& cartella, QString& perche)
     return true;
 }
 
+// Whether a folder lies below the program folder (set), by name.
+static bool SottoCartellaProgramma(const QString& cartella)
+{
+    const QString base = QDir::cleanPath(QFileInfo(cartellaProgramma()).absoluteFilePath());
+    return !cartellaProgramma().isEmpty()
+           && QDir::cleanPath(QFileInfo(cartella).absoluteFilePath()).startsWith(base + QLatin1Char('/'));
+}
+
 bool Sostituibile(const QString& path, QString* perche)
 {
     QString finale, motivo;
@@ -348,8 +379,15 @@ bool Sostituibile(const QString& path, QString* perche)
         return false;
     }
     // Where the file's folder is still to be made, the nearest folder that stands must take the
-    // first one missing.
+    // first one missing. That holds only for the folders the program makes below its own
+    // folder: a link's end is never made, so a link into a folder that is not there (a drive
+    // or share not mounted) is refused here, naming that folder.
     QString cartella = QFileInfo(finale).absolutePath();
+    if (!QFileInfo(cartella).exists() && (finale != path || !SottoCartellaProgramma(cartella))) {
+        if (perche)
+            *perche = QStringLiteral("cannot write in ") + cartella + QStringLiteral(": ") + Sistema(ENOENT);
+        return false;
+    }
     for (QFileInfo c(cartella); !c.exists() && !c.isSymLink() && !c.isRoot(); c.setFile(c.absolutePath()))
         cartella = c.absolutePath();
     if (!AccoglieFile(cartella, motivo)) {
@@ -448,14 +486,14 @@ public:
             const int codice = Collego(QFile::encodeName(finale));
             if (codice == 0) {
                 m_posto = true;
-                return true;
+                return SincronizzoNome(perche);
             }
             if (codice != EEXIST) {
                 perche = Sistema(codice);
                 return false;
             }
         }
-        if (!Nomino(perche))
+        if (!Nomino(perche) || !SincronizzoNome(perche))
             return false;
         close();
         if (error() != QFileDevice::NoError) {
@@ -495,6 +533,17 @@ protected:
 
 private:
     static constexpr int kProve = 100;
+
+    // A name given to a file that had none changes its count of names, which reaches the
+    // disk only with the file: without it a folder synced later would name a file the disk
+    // still holds as unnamed.
+    bool SincronizzoNome(QString& perche)
+    {
+        if (SincronizzaAperto(handle()))
+            return true;
+        perche = Sistema(errno);
+        return false;
+    }
 
     // The template's last "XXXXXX" replaced by six random letters or digits.
     QString NomeCasuale() const
@@ -560,6 +609,9 @@ bool ScriviAtomico(const QString& path, const std::function<bool(QIODevice&)>& s
     }
     if (!f.Pongo(finale, perche))
         return fallito(QStringLiteral("cannot replace ") + finale + QStringLiteral(": ") + perche);
+    // The new name reaches the disk with its folder.
+    if (!SincronizzaCartella(esistente.absolutePath(), &perche))
+        return fallito(perche);
     return true;
 }
 
@@ -651,7 +703,10 @@ bool CopiaAtomica(const QString& sorgente, const QString& destinazione, QString*
 bool Rimuovi(const QString& path, QString* perche)
 {
 #ifdef Q_OS_UNIX
-    if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT || errno == ENOTDIR)
+    if (::unlink(QFile::encodeName(path).constData()) == 0)
+        // Gone for good only once its folder is on the disk.
+        return SincronizzaCartella(QFileInfo(path).absolutePath(), perche);
+    if (errno == ENOENT || errno == ENOTDIR)
         return true;
     if (perche)
         *perche = Sistema(errno);
@@ -696,8 +751,13 @@ bool SostituisciConRinomina(const QString& da, const QString& a, QString* perche
         return fallito(QStringLiteral("cannot sync ") + da + QStringLiteral(": ") + Sistema(errno));
     std::error_code ec;
     std::filesystem::rename(QFile::encodeName(da).toStdString(), QFile::encodeName(finale).toStdString(), ec);
-    if (!ec)
-        return true;
+    if (!ec) {
+        // The new name reaches the disk with its folder, the old one's going with the source's.
+        const QString cartella = QFileInfo(finale).absolutePath();
+        const QString origine = QFileInfo(da).absolutePath();
+        return (SincronizzaCartella(cartella, &motivo) && (origine == cartella || SincronizzaCartella(origine, &motivo)))
+               || fallito(motivo);
+    }
     // A chain that ends on another file system: the file is copied there whole, then goes.
     if (ec == std::errc::cross_device_link) {
         if (!CopiaAtomica(da, finale, &motivo))
@@ -712,8 +772,18 @@ bool CreaCartella(const QString& path)
 {
     if (path.isEmpty())
         return false;
+    // The folders made here reach the disk with the folders that hold them.
+    QStringList fatte;
+    for (QFileInfo c(QFileInfo(path).absoluteFilePath()); !c.exists() && !c.isSymLink() && !c.isRoot();
+         c.setFile(c.absolutePath()))
+        fatte.prepend(c.absolutePath());
     QDir d;
-    return d.mkpath(path) && QFileInfo(path).isDir();
+    if (!d.mkpath(path) || !QFileInfo(path).isDir())
+        return false;
+    for (const QString& c : fatte)
+        if (!SincronizzaCartella(c))
+            return false;
+    return true;
 }
 
 bool CorrispondeJolly(const QString& nome, const QString& modello)

@@ -45,9 +45,10 @@ bool Scrivibile(const QString& path);
 
 // Whether ScriviAtomico(path) can write, decided before anything is written: the name at the
 // end of path's chain of links holds nothing, or a regular file that is Scrivibile, and its
-// folder takes a new file (a folder still to be made: the nearest one that stands takes the
-// first one missing). False otherwise, `perche` naming the file or folder and the system's
-// reason ("read-only file" where only the file's own mode forbids it).
+// folder takes a new file (a folder still to be made below the program folder: the nearest one
+// that stands takes the first one missing; a link's end is never made, so a link into a folder
+// that is not there is refused). False otherwise, `perche` naming the file or folder and the
+// system's reason ("read-only file" where only the file's own mode forbids it).
 bool Sostituibile(const QString& path, QString* perche = nullptr);
 
 // Whether a new file can be made in the folder (an unnamed one is made and let go at once;
@@ -56,9 +57,10 @@ bool Sostituibile(const QString& path, QString* perche = nullptr);
 bool AccoglieFile(const QString& cartella, QString& perche);
 
 // Writes data to path through a temporary file in the same folder that is flushed, synced
-// and renamed over the target. On failure the old file stays whole, false is returned and
-// `errore` names the file and gives the system's reason. What stands at the target and is not
-// a regular file that is Scrivibile is refused, as Sostituibile does. A path that is a
+// and renamed over the target, its folder synced after: true only once all is on the disk.
+// On failure the old file stays whole, false is returned and `errore` names the file and
+// gives the system's reason. What stands at the target and is not a regular file that is
+// Scrivibile is refused, as Sostituibile does. A path that is a
 // symbolic link, or a chain of them (at most 40), writes the file at the chain's end and the
 // links stay. The temporary is made as the system makes a new file, read and write for all
 // less the umask, or what the folder's default access list gives; a new file keeps that, and
@@ -75,18 +77,24 @@ bool ScriviAtomico(const QString& path, const std::function<bool(QIODevice&)>& s
                    QString* errore = nullptr);
 
 // Removes the name at path (a link itself, not what it leads to). True when nothing stands
-// there any more, whether it went now or was never there; false for a folder or a name the
-// system keeps, with the system's reason in `perche`.
+// there any more, whether it went now or was never there (a removal reaches the disk: its
+// folder is synced); false for a folder or a name the system keeps, with the system's reason
+// in `perche`.
 bool Rimuovi(const QString& path, QString* perche = nullptr);
 
 // Flushes a file's data to disk (fsync); false when it cannot.
 bool Sincronizza(const QString& path);
 
+// Flushes a folder's names to disk: a file made, renamed or removed there is on the disk only
+// after it. False with the system's reason in `perche` when it cannot.
+bool SincronizzaCartella(const QString& cartella, QString* perche = nullptr);
+
 // Renames a file over another in one step, its data flushed to disk first (Sincronizza) so
 // the name never points at data still in flight; a replaced file's permissions are kept. A target that is a symbolic link, or a chain
 // of them, is replaced at the chain's end as ScriviAtomico replaces it, and the links stay;
 // where that end lies on another file system the file is copied there whole (CopiaAtomica)
-// and then removed. False when a step fails, `perche` giving the file and the reason.
+// and then removed. The folders of both names are synced after the rename. False when a step
+// fails, `perche` giving the file and the reason.
 bool SostituisciConRinomina(const QString& da, const QString& a, QString* perche = nullptr);
 
 // Copies a regular file atomically (never follows a symbolic link at the source).
@@ -111,7 +119,8 @@ bool LeggiTutto(const QString& path, QByteArray& dati);
 // read gives "": a start-up file is never waited for nor read whole.
 QByteArray PrimaRiga(const QString& path, qsizetype massimo = 4096);
 
-// Creates a folder with every missing parent; true when it exists afterwards.
+// Creates a folder with every missing parent; true when it exists afterwards and the folders
+// made are on the disk (each one's parent synced).
 bool CreaCartella(const QString& path);
 
 // Matches name against a pattern with the wildcards "*" and "?", without regard to case.

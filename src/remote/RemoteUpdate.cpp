@@ -178,11 +178,8 @@ bool Preparo(const QString& fileRecord, Piano& p)
     if (trovato && vecchiaChiave.toUpper() != p.chiave.toUpper() && Files::ComponenteValido(vecchiaChiave)) {
         const QString cartellaMarca = InTempor(p.marca);
         const QString vecchia = Files::Percorso(cartellaMarca, vecchiaChiave);
-        if (QFileInfo(vecchia).isDir()) {
-            if (QFileInfo(Files::Percorso(cartellaMarca, p.chiave)).exists())
-                return false;
+        if (QFileInfo(vecchia).isDir())
             p.vecchiaCartella = vecchia;
-        }
     }
     p.ostacolo = Ostacolo(p);
     return p.ostacolo.isEmpty();
@@ -220,7 +217,8 @@ bool Applico(Piano& p)
     if (!Files::CreaCartella(cartellaMarca))
         return ferma(cartellaMarca);
     if (!p.vecchiaCartella.isEmpty() && QFileInfo(p.vecchiaCartella).isDir()
-        && !QDir().rename(p.vecchiaCartella, QDir(cartellaMarca).filePath(p.chiave)))
+        && (!QDir().rename(p.vecchiaCartella, QDir(cartellaMarca).filePath(p.chiave))
+            || !Files::SincronizzaCartella(cartellaMarca, &perche)))
         return ferma(p.vecchiaCartella);
     const QString centrale =
         Files::Percorso(Files::Percorso(cartellaMarca, p.chiave), QStringLiteral("CENTRAL%1").arg(p.slot));
@@ -276,11 +274,18 @@ int AggiornoDaAssistenza(QString* ostacolo)
             *ostacolo = piano.ostacolo;
         return 0;
     }
-    // The commit: what it names is on disk before it.
+    // The commit: what it names is on disk before it, and it is on the disk (its folder
+    // synced with the rename) before the first step. Every step puts its file on the disk
+    // before the next, so the answer comes when the whole update is there.
     if (!Files::Sincronizza(qox) || !Files::Sincronizza(limiti)
         || !Files::SostituisciConRinomina(agg, InTempor(QStringLiteral("AGGMARCA.OK"))))
         return 0;
     if (Applico(piano))
+        return -1;
+    // A step refused for a moment (another program holding the file) is tried once more, so
+    // the exchange leaves the staging all of the old update or all of the new one wherever
+    // it can.
+    if (ConcludoAggiornamento())
         return -1;
     if (ostacolo)
         *ostacolo = piano.ostacolo;

@@ -10,6 +10,7 @@
 #include "platform/ExternalProgram.h"
 #include "platform/Files.h"
 #include "platform/PrivateProfile.h"
+#include "remote/ModemLink.h"
 #include "shell/Modulo.h"
 #include "shell/Procedure.h"
 #include "vehicle/SceltaCatalogo.h"
@@ -151,6 +152,10 @@ void Veicolo::Aggiorno_Modelli()
     ElDir->clear();
     const QString file = fileMarca();
     if (Impianto->currentIndex() < 0 || file.isEmpty() || !QFileInfo(file).isFile())
+        return;
+    // The staging catalogue is offered whole: an update that was committed and could not
+    // finish is finished first, and while it cannot be its models are not offered.
+    if (StatoVeicolo.TipoTab == 1 && !ConcludoAggiornamento())
         return;
     for (const SceltaCatalogo::VoceModello& m : SceltaCatalogo::ElencoModelli(leggi(file), Impianto->currentIndex())) {
         ElModello->addItem(CatalogoTesto::Windows1252(m.descrizione));

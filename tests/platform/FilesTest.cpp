@@ -21,6 +21,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace {
+// A file's bytes, "<missing>" when it cannot be read.
+QByteArray Leggo(const QString& percorso)
+{
+    QByteArray dati;
+    return Files::LeggiTutto(percorso, dati) ? dati : QByteArray("<missing>");
+}
+} // namespace
+
 TEST(Files, FixedNamesAreFoundInAnyCaseExactNameFirst)
 {
     CartellaProgramma app;
@@ -296,6 +305,43 @@ TEST(Files, AtomicWriteReplacesWholeOrLeavesOldFile)
     waitpid(limitato, &stato, 0);
     EXPECT_TRUE(motivo.contains(std::strerror(EFBIG)) && motivo.contains("GRANDE.TXT")) << motivo.toStdString();
     EXPECT_EQ(QDir(app.path() + "/LUNGHI").entryList(QDir::Files | QDir::Hidden).size(), 9);
+
+    // A power cut right after each kind of write, on a file system without a journal: what
+    // the disk holds is the new state, each write in a folder of its own so none carries
+    // another's names to the disk.
+    NoJournalDisk disco;
+    if (!disco.ok()) {
+        std::cout << "power cut row left out: " << disco.why().toStdString() << "\n";
+        return;
+    }
+    const QString d = disco.path();
+    for (const char* n : {"W/OLD.TXT", "N/", "R/FROM.TXT", "R/TO.TXT", "X/FROM.TXT", "Y/", "D/GONE.TXT", "C/"}) {
+        QDir().mkpath(QFileInfo(d + '/' + n).path());
+        QFile f(d + '/' + n);
+        if (!QByteArray(n).endsWith('/'))
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(n) > 0) << n;
+    }
+    ::sync();
+    ASSERT_TRUE(Files::ScriviAtomico(d + "/W/OLD.TXT", QByteArray("rewritten")));
+    ASSERT_TRUE(Files::ScriviAtomico(d + "/N/NEW.TXT", QByteArray("new")));
+    ASSERT_TRUE(Files::SostituisciConRinomina(d + "/R/FROM.TXT", d + "/R/TO.TXT"));
+    ASSERT_TRUE(Files::SostituisciConRinomina(d + "/X/FROM.TXT", d + "/Y/TO.TXT"));
+    ASSERT_TRUE(Files::Rimuovi(d + "/D/GONE.TXT"));
+    ASSERT_TRUE(Files::CreaCartella(d + "/C/SUB/DEEP"));
+    ASSERT_TRUE(Files::ScriviAtomico(d + "/C/SUB/DEEP/IN.TXT", QByteArray("deep")));
+    ASSERT_TRUE(Files::CreaCartella(d + "/E/EMPTY/SUB"));
+    ASSERT_TRUE(disco.Cut());
+    const QString t = disco.cut();
+    EXPECT_EQ(Leggo(t + "/W/OLD.TXT"), "rewritten");
+    EXPECT_EQ(Leggo(t + "/N/NEW.TXT"), "new");
+    EXPECT_EQ(Leggo(t + "/R/TO.TXT"), "R/FROM.TXT");
+    EXPECT_EQ(Leggo(t + "/Y/TO.TXT"), "X/FROM.TXT");
+    EXPECT_EQ(Leggo(t + "/C/SUB/DEEP/IN.TXT"), "deep");
+    EXPECT_TRUE(QFileInfo(t + "/E/EMPTY/SUB").isDir());
+    for (const char* via : {"R/FROM.TXT", "X/FROM.TXT", "D/GONE.TXT"})
+        EXPECT_FALSE(QFileInfo::exists(t + '/' + via)) << via;
+    for (const char* cartella : {"W", "N", "R", "C/SUB/DEEP"})
+        EXPECT_EQ(QDir(t + '/' + cartella).entryList(QDir::Files | QDir::Hidden).size(), 1) << cartella;
 }
 
 TEST(Files, CopyRefusesSymbolicLinks)

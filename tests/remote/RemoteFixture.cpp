@@ -12,6 +12,7 @@
 namespace {
 QString rimozioneFallita;
 QString renameFailing;
+QString renameOntoFailing;
 
 // Whether this call is the one that fails: the file named is the one given, once.
 bool FailsNow(QString& fallisce, const char* nome)
@@ -26,6 +27,7 @@ bool FailsNow(QString& fallisce, const char* nome)
 
 void RimozioneFallisceUnaVolta(const QString& percorso) { rimozioneFallita = QFileInfo(percorso).absoluteFilePath(); }
 void RenameFailsOnce(const QString& percorso) { renameFailing = QFileInfo(percorso).absoluteFilePath(); }
+void RenameOntoFailsOnce(const QString& percorso) { renameOntoFailing = QFileInfo(percorso).absoluteFilePath(); }
 
 // The test program's unlink and rename stand before the C library's for every caller in the
 // process, Qt's file removal and the standard library's rename included.
@@ -36,7 +38,7 @@ extern "C" int unlink(const char* nome)
 
 extern "C" int rename(const char* da, const char* a)
 {
-    return FailsNow(renameFailing, da) ? -1 : ::renameat(AT_FDCWD, da, AT_FDCWD, a);
+    return FailsNow(renameFailing, da) || FailsNow(renameOntoFailing, a) ? -1 : ::renameat(AT_FDCWD, da, AT_FDCWD, a);
 }
 
 QByteArray Leggo(const QString& percorso)
@@ -95,6 +97,8 @@ void RemoteFixture::TearDown()
 {
     AmbienteLink::TearDown();
     rimozioneFallita.clear();
+    renameFailing.clear();
+    renameOntoFailing.clear();
     GSM.reset();
     Link.reset();
 }

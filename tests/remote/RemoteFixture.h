@@ -39,6 +39,8 @@ inline QByteArrayList Risposte(QByteArrayList t) { for (QByteArray& r : t) r = R
 void RimozioneFallisceUnaVolta(const QString& percorso);
 // The same for the next rename of this file to another name.
 void RenameFailsOnce(const QString& percorso);
+// The same for the next rename of another file over this one.
+void RenameOntoFailsOnce(const QString& percorso);
 
 // A 180-character catalogue record.
 QByteArray RigaCatalogo(const QByteArray& descrizione, const QByteArray& chiave,

@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <iostream>
+#include <optional>
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -116,6 +119,7 @@ TEST_F(RemoteUpdate, FailsWithoutItsFilesOrAnEcuSlot)
         QByteArray mappa, contenuto, limiti;
         QString inVia = {};
         QString linkTo = {};
+        bool closed = false;   // inVia is a folder that takes no new file
     } rifiuti[] = {
         {"no petrol ECU", {"", "", ""}, "MOTORO05", Valori, "LIMITS\r\n"},
         {"values short of the map version", {"ECU"}, "MOTORO05", Valori.left(2826 * 8), "LIMITS\r\n"},
@@ -127,6 +131,10 @@ TEST_F(RemoteUpdate, FailsWithoutItsFilesOrAnEcuSlot)
         {"a file where the slot folder goes", {"", "ECU"}, "MOTORO05", Valori, "LIMITS\r\n", "FIAT/OLDKEY/CENTRAL2"},
         {"a link to a drive not mounted where the slot folder goes", {"", "ECU"}, "MOTORO05", Valori, "LIMITS\r\n",
          "FIAT/OLDKEY/CENTRAL2", "MEDIA/CENTRAL2"},
+        {"a link to a drive not mounted at the changed key's folder name", {"ECU"}, "MOTORO05", Valori,
+         "LIMITS\r\n", "FIAT/NEWKEY", "MEDIA/NEWKEY"},
+        {"a make folder that takes no new name for the model folder", {"ECU"}, "MOTORO05", Valori, "LIMITS\r\n",
+         "FIAT", {}, true},
     };
     for (const auto& c : rifiuti) {
         QDir(file("TEMPOR")).removeRecursively();
@@ -134,7 +142,14 @@ TEST_F(RemoteUpdate, FailsWithoutItsFilesOrAnEcuSlot)
         cartella->scrivi("TEMPOR/FIAT/OLDKEY/CENTRAL1/MOTORO05.QOX", "old map");
         preparo(RigaCatalogo("PUNTO", "NEWKEY", c.centraline), c.mappa, c.contenuto, c.limiti);
         const QString inVia = c.inVia.isEmpty() ? QString() : file("TEMPOR/" + c.inVia);
-        if (!c.linkTo.isEmpty()) {
+        std::optional<ClosedFolder> chiusa;
+        if (c.closed) {
+            chiusa.emplace(inVia);
+            if (!chiusa->closed()) {
+                std::cout << c.nome << ": row left out, no folder can be kept from taking a new name here\n";
+                continue;
+            }
+        } else if (!c.linkTo.isEmpty()) {
             QDir().mkpath(QFileInfo(file(c.linkTo)).path());
             QFile::link(file(c.linkTo), inVia);
         } else if (!inVia.isEmpty() && QFileInfo::exists(inVia))
@@ -292,18 +307,23 @@ TEST_F(RemoteUpdate, AKilledTransferLeavesTheOldOrTheNewModelAndSoftware)
     EXPECT_EQ(Leggo(mappa), mappaNuova);
     EXPECT_EQ(Leggo(file("TEMPOR/AURELIA/BREZZA12/CENTRAL1/LIMITI.TXT")), "NEWER\r\n");
 
-    // A staged file the disk will not remove once the update is in place: 345 names it with
-    // the system's reason, and the next exchange finishes the clean-up first and is done.
-    RimozioneFallisceUnaVolta(file("TEMPOR/LIMITI.NEW"));
-    modem.clear();
-    ricevo(secondo);
-    EXPECT_EQ(modem.mid(modem.size() - 2), Risposte({"fl9ko01", "s01ok"}));
-    EXPECT_EQ(d->Informo->text(),
-              Msg(345) + ": " + QDir::toNativeSeparators(file("TEMPOR/LIMITI.NEW")) + ": " + std::strerror(EIO));
-    modem.clear();
-    ricevo(secondo);
-    EXPECT_EQ(modem, Risposte({"s00ok", "ft0ok", "ft2ok", "ft8ok", "fl9ok", "s01ok"}));
-    EXPECT_EQ(QDir(file("TEMPOR")).entryList(QDir::Files), QStringList({"AURELIA.PRN", "FIAT.PRN"}));
+    // A staged file the disk will not remove for a moment once the update is in place, or the
+    // catalogue's rename refused once (another program holding it): the exchange tries the
+    // finishing step again before it answers, and ends with the whole update in place.
+    for (int caso = 0; caso < 2; ++caso) {
+        if (caso == 0)
+            RimozioneFallisceUnaVolta(file("TEMPOR/LIMITI.NEW"));
+        else
+            RenameOntoFailsOnce(file("TEMPOR/FIAT.PRN"));
+        const QByteArray ecu = "ECU " + QByteArray::number(caso);
+        modem.clear();
+        ricevo(gsmsim::ScambioCatalogoS19(gsmsim::RecordAggMarca("FIAT", RigaCatalogo("PANDA", "PANDA1", {ecu}), "C_GPL05"),
+                                          righe, {ecu}));
+        EXPECT_EQ(modem, Risposte({"s00ok", "ft0ok", "ft2ok", "ft8ok", "fl9ok", "s01ok"})) << caso;
+        EXPECT_TRUE(Leggo(file("TEMPOR/FIAT.PRN")).contains(RigaCatalogo("PANDA", "PANDA1", {ecu}) + "\r\n")) << caso;
+        EXPECT_EQ(Leggo(file("TEMPOR/FIAT/PANDA1/CENTRAL1/LIMITI.TXT")), ecu + "\r\n") << caso;
+        EXPECT_EQ(QDir(file("TEMPOR")).entryList(QDir::Files), QStringList({"AURELIA.PRN", "FIAT.PRN"})) << caso;
+    }
 
     // A folder where BREZZA12's limits go refuses its update before the commit, named on the
     // screen. The next update, of another make, is done at once; and after a start, even one
@@ -334,6 +354,82 @@ TEST_F(RemoteUpdate, AKilledTransferLeavesTheOldOrTheNewModelAndSoftware)
         EXPECT_EQ(Leggo(file("TEMPOR/FIAT/PANDA1/CENTRAL1/LIMITI.TXT")), limiti + "\r\n") << avvio;
         EXPECT_EQ(Leggo(cartellaLimiti + "/x"), "x") << avvio;
         EXPECT_EQ(Leggo(file("TEMPOR/AURELIA.PRN")), aurelia + brezza + "\r\n") << avvio;
+    }
+
+    // PANDA1's limits, and then ABCD's description, a link into a folder that is not there (a
+    // drive not mounted): the update, and the transfer, are refused before their commit naming
+    // the link, and the files stay as they were. The next update and the next transfer are
+    // done at once, and after a start.
+    QDir(cartellaLimiti).removeRecursively();
+    const QString assente = file("ABSENT/DRIVE");
+    const QString limitiPanda = file("TEMPOR/FIAT/PANDA1/CENTRAL1/LIMITI.TXT");
+    const QString txtAbcd = file("SOFTWARE/05/ABCD/ABCD.TXT");
+    const QByteArray s19Abcd = Leggo(file("SOFTWARE/05/ABCD/ABCD.S19"));
+    QFile::remove(limitiPanda);
+    ASSERT_TRUE(QFile::link(assente + "/LIMITI.TXT", limitiPanda));
+    QFile::remove(txtAbcd);
+    ASSERT_TRUE(QFile::link(assente + "/ABCD.TXT", txtAbcd));
+    const auto panda = gsmsim::ScambioCatalogoS19(
+        gsmsim::RecordAggMarca("FIAT", RigaCatalogo("PANDA", "PANDA1", {"LINKED"}), "C_GPL05"), righe, {"LINKED"});
+    const QList<QByteArray> efgh = gsmsim::ScambioSoftware("05\\EFGH\\EFGH", sw[0], 9, "EFGH");
+    for (int avvio = 0; avvio < 2; ++avvio) {
+        modem.clear();
+        ricevo(panda);
+        EXPECT_EQ(modem.mid(modem.size() - 2), Risposte({"fl9ko01", "s01ok"})) << avvio;
+        EXPECT_TRUE(d->Informo->text().contains(QDir::toNativeSeparators(limitiPanda))) << d->Informo->text().toStdString();
+        EXPECT_FALSE(QFile::exists(file("TEMPOR/AGGMARCA.OK"))) << avvio;
+        EXPECT_EQ(Leggo(file("TEMPOR/FIAT/PANDA1/CENTRAL1/C_GPL05.F19")), MappaS19) << avvio;
+        modem.clear();
+        ricevo(gsmsim::ScambioSoftware("05\\ABCD\\ABCD", sw[avvio], 9, "LINKED"));
+        EXPECT_TRUE(modem.contains(Risposta("fp9ko01"))) << avvio;
+        EXPECT_EQ(Leggo(file("SOFTWARE/05/ABCD/ABCD.S19")), s19Abcd) << avvio;
+        if (avvio)
+            RiordinoDopoInterruzione();
+        modem.clear();
+        ricevo(primo);
+        EXPECT_EQ(modem, Risposte({"s00ok", "ft0ok", "ft2ok", "ft8ok", "fl9ok", "s01ok"}))
+            << avvio << d->Informo->text().toStdString();
+        modem.clear();
+        ricevo(efgh);
+        EXPECT_TRUE(modem.contains(Risposta("fp9ok"))) << avvio;
+        EXPECT_EQ(Leggo(file("SOFTWARE/05/EFGH/EFGH.S19")), sw[0].join("\r\n")) << avvio;
+    }
+    EXPECT_FALSE(QFileInfo::exists(assente)) << "nothing is made at a link's end";
+    QFile::remove(limitiPanda);
+    QFile::remove(txtAbcd);
+
+    // A power cut right after the station's ok, with the staging on a disk without a journal:
+    // the disk holds the whole update, the catalogue, the map and the limits, and nothing of
+    // its staging; and the whole software with its description.
+    {
+        NoJournalDisk disco;
+        if (!disco.ok()) {
+            std::cout << "power cut step left out: " << disco.why().toStdString() << "\n";
+        } else {
+            ASSERT_TRUE(QDir().rename(file("TEMPOR"), file("TEMPOR.KEPT")));
+            ASSERT_TRUE(QDir().mkpath(disco.path() + "/SW/CUT"));
+            ASSERT_TRUE(QFile::link(disco.path(), file("TEMPOR")));
+            ASSERT_TRUE(QFile::link(disco.path() + "/SW/CUT", file("SOFTWARE/05/CUT")));
+            ::sync();
+            modem.clear();
+            ricevo(panda);
+            EXPECT_EQ(modem.mid(4, 2), Risposte({"fl9ok", "s01ok"}));
+            ASSERT_TRUE(disco.Cut());
+            const QString t = disco.cut();
+            EXPECT_TRUE(Leggo(t + "/FIAT.PRN").contains(RigaCatalogo("PANDA", "PANDA1", {"LINKED"}) + "\r\n"));
+            EXPECT_EQ(Leggo(t + "/FIAT/PANDA1/CENTRAL1/C_GPL05.F19"), MappaS19);
+            EXPECT_EQ(Leggo(t + "/FIAT/PANDA1/CENTRAL1/LIMITI.TXT"), "LINKED\r\n");
+            EXPECT_EQ(QDir(t).entryList(QDir::Files), QStringList({"FIAT.PRN"}));
+            modem.clear();
+            ricevo(gsmsim::ScambioSoftware("05\\CUT\\CUT", sw[1], 9, "CUT"));
+            EXPECT_TRUE(modem.contains(Risposta("fp9ok")));
+            ASSERT_TRUE(disco.Cut());
+            EXPECT_EQ(Leggo(t + "/SW/CUT/CUT.S19"), sw[1].join("\r\n"));
+            EXPECT_EQ(Leggo(t + "/SW/CUT/CUT.TXT"), "CUT\r\n");
+            QFile::remove(file("TEMPOR"));
+            QFile::remove(file("SOFTWARE/05/CUT"));
+            ASSERT_TRUE(QDir().rename(file("TEMPOR.KEPT"), file("TEMPOR")));
+        }
     }
 
     // PUNTO12's map a link to a file in a folder that takes no new file: its update is

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QThread>
 
 #include <fcntl.h>
@@ -217,3 +218,61 @@ ClosedFolder::~ClosedFolder()
                                           | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
 }
 
+
+namespace {
+// Runs a system tool; "" when it ends with a code up to `worst`, else what it said.
+QString Run(const QString& tool, const QStringList& args, int worst = 0)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(tool, args);
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() > worst) {
+        const QString out = QString::fromLocal8Bit(p.readAll()).trimmed();
+        return tool + QStringLiteral(": ") + (out.isEmpty() ? p.errorString() : out);
+    }
+    return {};
+}
+} // namespace
+
+NoJournalDisk::NoJournalDisk()
+{
+    const QString image = m_dir.path() + QStringLiteral("/disk.img");
+    QFile f(image);
+    if (!m_dir.isValid() || !f.open(QIODevice::WriteOnly) || !f.resize(24 * 1024 * 1024)) {
+        m_why = QStringLiteral("cannot make an image file in ") + m_dir.path();
+        return;
+    }
+    f.close();
+    QDir().mkpath(path());
+    QDir().mkpath(cut());
+    m_why = Run(QStringLiteral("mkfs.ext2"), {QStringLiteral("-q"), QStringLiteral("-F"), image});
+    if (m_why.isEmpty())
+        m_why = Run(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("ext2"), QStringLiteral("-o"),
+                                              QStringLiteral("loop"), image, path()});
+    m_disk = m_why.isEmpty();
+}
+
+NoJournalDisk::~NoJournalDisk()
+{
+    if (m_cut)
+        Run(QStringLiteral("umount"), {cut()});
+    if (m_disk)
+        Run(QStringLiteral("umount"), {path()});
+}
+
+bool NoJournalDisk::Cut()
+{
+    if (m_cut)
+        m_cut = !Run(QStringLiteral("umount"), {cut()}).isEmpty();
+    const QString copy = m_dir.path() + QStringLiteral("/cut.img");
+    QFile::remove(copy);
+    if (!m_disk || m_cut || !QFile::copy(m_dir.path() + QStringLiteral("/disk.img"), copy))
+        return false;
+    // The check a start runs on such a disk, answering yes to every repair (1 and 2: repaired).
+    if (!Run(QStringLiteral("e2fsck"), {QStringLiteral("-f"), QStringLiteral("-y"), copy}, 2).isEmpty())
+        return false;
+    m_cut = Run(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("ext2"), QStringLiteral("-o"),
+                                          QStringLiteral("loop,ro"), copy, cut()})
+                .isEmpty();
+    return m_cut;
+}

@@ -70,6 +70,27 @@ private:
     bool m_chiusa = false;
 };
 
+// A small file system without a journal (ext2) on a loop image, mounted at path() while this
+// lives. Cut() is a power cut: it copies the image as the disk holds it (what the system has
+// not written out yet is not in it), checks and repairs the copy as a start would and mounts
+// it read-only at cut(). ok() is false,
+// with why(), where no such image can be made or mounted here. Everything is unmounted and
+// removed at the end.
+class NoJournalDisk {
+public:
+    NoJournalDisk();
+    ~NoJournalDisk();
+    bool ok() const { return m_why.isEmpty(); }
+    QString why() const { return m_why; }
+    QString path() const { return m_dir.path() + QStringLiteral("/disk"); }
+    QString cut() const { return m_dir.path() + QStringLiteral("/cut"); }
+    bool Cut();
+private:
+    QTemporaryDir m_dir;
+    QString m_why;
+    bool m_disk = false, m_cut = false;
+};
+
 class RegistroBox {
 public:
     explicit RegistroBox(int risposta = -1);

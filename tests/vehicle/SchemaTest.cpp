@@ -1,5 +1,6 @@
 #include "SchermoVeicolo.h"
 
+#include "gsmsim/lib/GsmModel.h"
 #include "platform/PrivateProfile.h"
 
 #include <QDir>
@@ -153,6 +154,24 @@ TEST_F(Schema, StagingCatalogueIsMadeOnDemand)
     ASSERT_EQ(v->ElMarca->count(), 1);
     EXPECT_EQ(v->ElMarca->item(0)->text(), "NUOVA");
     EXPECT_TRUE(Shell.DatiModificati);
+    // A committed update of the make that cannot finish (a file stands where its model folder
+    // goes) keeps its models from being offered, half old and half new; once it can, it is
+    // finished and the new models are offered.
+    const QByteArray nuovo = QByteArray("NEW MODEL").leftJustified(41, ' ') + "   4" +
+                             QByteArray("NEWER ECU").leftJustified(40, ' ') + QByteArray(80, ' ') +
+                             QByteArray("NEW1").leftJustified(12, ' ') + "G  ";
+    cartella->scrivi("TEMPOR/AGGMARCA.OK", gsmsim::RecordAggMarca("NUOVA", nuovo, "MOTORO05") + "\r\n");
+    cartella->scrivi("TEMPOR/FILEQOX.NEW", QByteArray("000123\r\n").repeated(2850));
+    cartella->scrivi("TEMPOR/LIMITI.NEW", "LIMITS\r\n");
+    cartella->scrivi("TEMPOR/NUOVA/NEW1", "in the way");
+    v->ElMarca->setCurrentRow(0);
+    v->ElMarca_DblClick();
+    EXPECT_EQ(v->ElModello->count(), 0);
+    QFile::remove(cartella->file("TEMPOR/NUOVA/NEW1"));
+    v->ElMarca_DblClick();
+    ASSERT_EQ(v->ElModello->count(), 1);
+    EXPECT_TRUE(cartella->leggi("TEMPOR/NUOVA.PRN").contains("NEWER ECU"));
+    EXPECT_FALSE(QFileInfo::exists(cartella->file("TEMPOR/AGGMARCA.OK")));
     QDir(cartella->file("TEMPOR")).removeRecursively();
     v->MarcaP_Click();
     EXPECT_TRUE(QFileInfo(cartella->file("TEMPOR")).isDir());
