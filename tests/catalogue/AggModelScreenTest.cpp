@@ -21,9 +21,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -35,29 +33,6 @@ void Scrivo(const QString& p, const QByteArray& d)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(d);
 }
-
-// A tmpfs of `byte` bytes mounted on a folder while this lives; `perche` says why it is not.
-struct SmallDisk {
-    SmallDisk(const QString& cartella, qint64 byte) : radice(QFile::encodeName(cartella))
-    {
-        if (::mount("tmpfs", radice, "tmpfs", 0, "size=" + QByteArray::number(byte)) != 0)
-            perche = std::strerror(errno);
-    }
-    ~SmallDisk()
-    {
-        if (perche.isEmpty())
-            ::umount2(radice, MNT_DETACH);
-    }
-    // All its free space but `libero` bytes goes to a file of its own.
-    bool fill(qint64 libero) const
-    {
-        struct statvfs v {};
-        QFile f(QFile::decodeName(radice) + "/FILLER.BIN");
-        const qint64 n = ::statvfs(radice, &v) == 0 ? qint64(v.f_bavail) * qint64(v.f_frsize) - libero : -1;
-        return n >= 0 && f.open(QIODevice::WriteOnly) && f.write(QByteArray(n, 'x')) == n && f.flush();
-    }
-    QByteArray radice, perche;
-};
 
 // Every entry below a folder, each file with its content.
 QStringList Tree(const QString& radice)
@@ -230,10 +205,10 @@ TEST_F(SchermoAggiornamento, ImportsTheDemoMediaIntoAFreshProgramFolder)
     for (const qint64 parte : {0, 1, 2, 3}) {
         SCOPED_TRACE(parte);
         const CartellaProgramma piena;
-        const SmallDisk disco(piena.path(), spazio);
-        if (!disco.perche.isEmpty())
-            GTEST_SKIP() << "a tmpfs cannot be mounted here: " << disco.perche.constData();
-        ASSERT_TRUE(disco.fill(spazio * parte / 4));
+        const auto disco = MountedFolder::Tmpfs(piena.path(), spazio);
+        if (!disco->mounted())
+            GTEST_SKIP() << "a tmpfs cannot be mounted here: " << disco->why();
+        ASSERT_TRUE(disco->Fill(spazio * parte / 4));
         BoxHost::PulisciRegistro();
         Aggiorno();
         ASSERT_GE(box.conta(), 1);

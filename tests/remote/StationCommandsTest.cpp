@@ -18,8 +18,6 @@
 #include <iostream>
 #include <cstring>
 #include <sys/inotify.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -44,27 +42,6 @@ QByteArray Garbled(const QByteArray& text, qsizetype at, Line what)
         frame.insert(1 + at, '\x01');
     return frame;
 }
-
-// A tmpfs of 1 MiB mounted at a folder while it lives ("why" says why it could not be). It
-// goes whatever happens to the test: it is unmounted at the end, and mounted in the test
-// program's own view of the mounts, which ends with the program.
-struct SmallDisk {
-    explicit SmallDisk(const QString& folder) : at(QFile::encodeName(folder))
-    {
-        QDir().mkpath(folder);
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            why = std::string("no mount namespace of its own: ") + std::strerror(errno);
-        else if (::mount("tmpfs", at.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") != 0)
-            why = std::strerror(errno);
-    }
-    ~SmallDisk()
-    {
-        if (why.empty())
-            ::umount2(at.constData(), MNT_DETACH);
-    }
-    QByteArray at;
-    std::string why;
-};
 
 class StationCommands : public RemoteFixture {
 protected:
@@ -412,9 +389,9 @@ TEST_F(StationCommands, ABlockThatCannotBeWrittenLeavesTheFileAsItWas)
     };
     auto ok = [](const QByteArray& frame) { return Risposta(frame.left(3).toLower() + "ok"); };
     for (const auto& r : rows) {
-        const SmallDisk disk(file(r.folder));
-        if (!disk.why.empty())
-            GTEST_SKIP() << "no tmpfs can be mounted here for the full-disk rows: " << disk.why;
+        const auto disk = MountedFolder::Tmpfs(file(r.folder), 1 << 20);
+        if (!disk->mounted())
+            GTEST_SKIP() << "no tmpfs can be mounted here for the full-disk rows: " << disk->why();
         esegui(r.frames.mid(0, r.fullFrom));
         QFile filler(file(r.folder) + "/FILLER");
         if (filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))

@@ -11,7 +11,11 @@
 #include <QProcess>
 #include <QThread>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <linux/fs.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -233,6 +237,58 @@ QString Run(const QString& tool, const QStringList& args, int worst = 0)
     return {};
 }
 } // namespace
+
+MountedFolder::MountedFolder(const QString& cartella) : m_cartella(cartella)
+{
+    QDir().mkpath(cartella);
+}
+
+std::unique_ptr<MountedFolder> MountedFolder::Tmpfs(const QString& cartella, qint64 byte)
+{
+    std::unique_ptr<MountedFolder> m(new MountedFolder(cartella));
+    const QByteArray opzioni = "size=" + QByteArray::number(byte);
+    if (::mount("tmpfs", QFile::encodeName(cartella).constData(), "tmpfs", MS_NOSUID | MS_NODEV, opzioni.constData()) == 0)
+        m->m_montato = true;
+    else
+        m->m_perche = QStringLiteral("tmpfs: ") + QString::fromLocal8Bit(std::strerror(errno));
+    return m;
+}
+
+std::unique_ptr<MountedFolder> MountedFolder::Ext2WholeSeconds(const QString& cartella, int megabyte)
+{
+    std::unique_ptr<MountedFolder> m(new MountedFolder(cartella));
+    m->m_immagine = cartella + QStringLiteral(".ext2");
+    QFile immagine(m->m_immagine);
+    if (!immagine.open(QIODevice::WriteOnly) || !immagine.resize(qint64(megabyte) << 20)) {
+        m->m_perche = QStringLiteral("no image file: ") + immagine.errorString();
+        return m;
+    }
+    immagine.close();
+    m->m_perche = Run(QStringLiteral("mkfs.ext2"), {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-I"),
+                                                     QStringLiteral("128"), m->m_immagine});
+    if (m->m_perche.isEmpty())
+        m->m_perche = Run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), m->m_immagine, cartella});
+    m->m_montato = m->m_perche.isEmpty();
+    return m;
+}
+
+MountedFolder::~MountedFolder()
+{
+    if (m_montato)
+        ::umount2(QFile::encodeName(m_cartella).constData(), MNT_DETACH);
+    if (!m_immagine.isEmpty())
+        QFile::remove(m_immagine);
+}
+
+bool MountedFolder::Fill(qint64 libero) const
+{
+    struct statvfs v {};
+    QFile f(m_cartella + QStringLiteral("/FILLER.BIN"));
+    const qint64 n = ::statvfs(QFile::encodeName(m_cartella).constData(), &v) == 0
+                         ? qint64(v.f_bavail) * qint64(v.f_frsize) - libero
+                         : -1;
+    return n >= 0 && f.open(QIODevice::WriteOnly) && f.write(QByteArray(n, 'x')) == n && f.flush();
+}
 
 NoJournalDisk::NoJournalDisk()
 {

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
+#include <memory>
+#include <string>
 
 #include "platform/BoxHost.h"
 
@@ -68,6 +70,26 @@ private:
     QString m_cartella;
     bool m_immutabile = false;
     bool m_chiusa = false;
+};
+
+// A file system mounted over a folder for one step of a test: a tmpfs of a given size, or an
+// ext2 image with 128-byte inodes, whose files keep their times in whole seconds. Mounting
+// needs the administrator; where it cannot be done, mounted() is false and why() says so.
+// Unmounted (lazily, so a file still open does not keep it) and its image removed when the
+// object goes, also when the step fails.
+class MountedFolder {
+public:
+    static std::unique_ptr<MountedFolder> Tmpfs(const QString& cartella, qint64 byte);
+    static std::unique_ptr<MountedFolder> Ext2WholeSeconds(const QString& cartella, int megabyte);
+    ~MountedFolder();
+    bool mounted() const { return m_montato; }
+    std::string why() const { return m_perche.toStdString(); }
+    // All its free space but `libero` bytes goes to a file of its own, FILLER.BIN.
+    bool Fill(qint64 libero) const;
+private:
+    explicit MountedFolder(const QString& cartella);
+    QString m_cartella, m_immagine, m_perche;
+    bool m_montato = false;
 };
 
 // A small file system without a journal (ext2) on a loop image, mounted at path() while this
