@@ -5,11 +5,15 @@
 #include "archive/Collazione.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <stdexcept>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Archivi;
 
@@ -90,6 +94,48 @@ TEST_F(ArchivioDb, SecondCreationLeavesCurrentFileUnchanged)
     }
     CreoArchivio();
     EXPECT_TRUE(Archivio.Riparato);
+
+    // Two programs that start together on a folder with no archive yet (two workstations on
+    // one shared folder): one archive is made, the other program opens it or finds it held,
+    // and nothing either built on the way stays.
+    for (int giro = 0; giro < 10; ++giro) {
+        SCOPED_TRACE(giro);
+        QDir(prog.file("ARCHIVI")).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(prog.file("ARCHIVI")));
+        int via[2];
+        ASSERT_EQ(pipe(via), 0);
+        pid_t figli[2];
+        for (pid_t& figlio : figli) {
+            figlio = fork();
+            ASSERT_GE(figlio, 0);
+            if (figlio == 0) {
+                close(via[1]);
+                char c = 0;
+                if (read(via[0], &c, 1) != 0)
+                    _exit(64);
+                Archivio.reset();
+                CreoArchivio();
+                _exit(Archivio.ErroreCreazione == 0 ? 0 : Archivio.ErroreCreazione == Db::Err::InUso ? 1 : 2);
+            }
+        }
+        close(via[0]);
+        close(via[1]);   // both start now
+        for (pid_t figlio : figli) {
+            int stato = 0;
+            pid_t finito = 0;
+            for (int i = 0; i < 1200 && (finito = waitpid(figlio, &stato, WNOHANG)) == 0; ++i)
+                ::usleep(100000);
+            if (finito != figlio) {
+                kill(figlio, SIGKILL);
+                waitpid(figlio, &stato, 0);
+                ADD_FAILURE() << "a program did not end";
+                continue;
+            }
+            EXPECT_TRUE(WIFEXITED(stato) && WEXITSTATUS(stato) <= 1) << "2: neither opened nor found held";
+        }
+        EXPECT_EQ(QDir(prog.file("ARCHIVI")).entryList(QDir::Files | QDir::Hidden), QStringList({"ARCHIVIO.MDB"}));
+        EXPECT_EQ(ClassificaFile(FileArchivio()), TipoFile::Nostro);
+    }
 }
 
 TEST_F(ArchivioDb, UpgradeAddsTheThreeMissingColumnsInOrder)
