@@ -305,7 +305,7 @@ std::unique_ptr<Database> Database::Crea(const QString& path, const std::functio
     QString temp;
     for (int n = 0; temp.isEmpty(); ++n) {
         const QString prova = QString("%1.%2-%3.NUOVO").arg(path).arg(::getpid()).arg(n);
-        const int fd = ::open(QFile::encodeName(prova).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(QFile::encodeName(prova).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd >= 0) {
             ::close(fd);
             temp = prova;

@@ -9,11 +9,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <stdexcept>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace Archivi;
 
@@ -122,16 +119,8 @@ TEST_F(ArchivioDb, SecondCreationLeavesCurrentFileUnchanged)
         close(via[1]);   // both start now
         for (pid_t figlio : figli) {
             int stato = 0;
-            pid_t finito = 0;
-            for (int i = 0; i < 1200 && (finito = waitpid(figlio, &stato, WNOHANG)) == 0; ++i)
-                ::usleep(100000);
-            if (finito != figlio) {
-                kill(figlio, SIGKILL);
-                waitpid(figlio, &stato, 0);
-                ADD_FAILURE() << "a program did not end";
-                continue;
-            }
-            EXPECT_TRUE(WIFEXITED(stato) && WEXITSTATUS(stato) <= 1) << "2: neither opened nor found held";
+            EXPECT_TRUE(FineFiglio(figlio, stato) && WIFEXITED(stato) && WEXITSTATUS(stato) <= 1)
+                << "not ended, or 2: neither opened nor found held";
         }
         EXPECT_EQ(QDir(prog.file("ARCHIVI")).entryList(QDir::Files | QDir::Hidden), QStringList({"ARCHIVIO.MDB"}));
         EXPECT_EQ(ClassificaFile(FileArchivio()), TipoFile::Nostro);

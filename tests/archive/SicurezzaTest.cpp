@@ -183,14 +183,7 @@ TEST_F(SicurezzaArchivio, ForeignFilesAreLeftByteForByte)
         _exit(Archivio.ErroreCreazione == Db::Err::FormatoIgnoto && !RiparoArchivio() ? 0 : 1);
     }
     int stato = 0;
-    pid_t finito = 0;
-    for (int i = 0; i < 1200 && (finito = waitpid(figlio, &stato, WNOHANG)) == 0; ++i)
-        ::usleep(100000);
-    if (finito != figlio) {
-        kill(figlio, SIGKILL);
-        waitpid(figlio, &stato, 0);
-        FAIL() << "the pipe was opened";
-    }
+    ASSERT_TRUE(FineFiglio(figlio, stato)) << "the pipe was opened";
     EXPECT_TRUE(WIFEXITED(stato) && WEXITSTATUS(stato) == 0);
     struct stat st {};
     EXPECT_EQ(::lstat(QFile::encodeName(FileArchivio()).constData(), &st), 0);
@@ -584,8 +577,9 @@ TEST_F(SicurezzaArchivio, RepairSavesEveryRowOfEveryIntactLeafWithAllItsFields)
             EXPECT_TRUE(box.testi()[0].startsWith(Msg(384) + ": ")) << box.testi()[0].toStdString();
             EXPECT_TRUE(box.testi()[0].endsWith(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << box.testi()[0].toStdString();
             QStringList fatti = FileArchivi();
-            if (k.liberi >= 0)   // the damaged file's copy was made
+            if (k.liberi >= 0) {   // the damaged file's copy was made
                 EXPECT_EQ(fatti.removeIf([](const QString& f) { return f.endsWith(".BAD"); }), 1);
+            }
             EXPECT_EQ(fatti, QStringList({"ARCHIVIO.MDB", "PIENO"}));
             EXPECT_EQ(prog.leggi("ARCHIVI/ARCHIVIO.MDB"), dati);
             continue;
@@ -848,14 +842,7 @@ TEST_F(SicurezzaArchivio, KilledWriterLeavesEveryCommittedRecord)
     ASSERT_EQ(write(tubo[1], "x", 1), 1);
     close(tubo[1]);
     int stato = 0;
-    pid_t finito = 0;
-    for (int i = 0; i < 1200 && (finito = waitpid(figlio, &stato, WNOHANG)) == 0; ++i)
-        ::usleep(100000);
-    if (finito != figlio) {
-        kill(figlio, SIGKILL);
-        waitpid(figlio, &stato, 0);
-        FAIL() << "the other process did not end";
-    }
+    ASSERT_TRUE(FineFiglio(figlio, stato)) << "the other process did not end";
     ChiudoArchivio();
     ASSERT_TRUE(WIFEXITED(stato));
     EXPECT_EQ(WEXITSTATUS(stato), 0) << "1 opened, 2 another failure than 3045, 4 not opened by the engine, "
