@@ -37,6 +37,10 @@ bool AproArchivio()
         Archivio.RsClienti = Archivio.DbArchivio->ApriTabella("CLIENTI");
     } catch (const Db::ErroreDb& e) {
         ChiudoArchivio();
+        if (const QString perche = Db::AltriNomi(FileArchivio()); !perche.isEmpty()) {
+            Avviso(385, 140, 0, CauseText(perche));
+            return false;
+        }
         Avviso(e.Numero == Db::Err::InUso ? 172 : 174);
         return false;
     }

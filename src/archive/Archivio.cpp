@@ -323,6 +323,9 @@ bool RigaCliente(const PageScan::Riga& r, const QStringList& colonne)
 struct Recupero {
     int righe = 0;          // customers copied into the new file
     bool vuoto = false;     // the whole table was read and held no row
+    int errore = 0;         // the engine's result that stopped the copy (a full disk), 0 for none
+    int sistema = 0;        // the system's error number behind it
+    QString messaggio;
 };
 
 // Copies every customer that can be read from the damaged file (never written: opened
@@ -412,14 +415,24 @@ Recupero Recupera(const QString& danneggiato, sqlite3* dest)
             sqlite3_reset(ins);
             sqlite3_clear_bindings(ins);
             Db::Lega(ins, valori);
-            if (sqlite3_step(ins) == SQLITE_DONE) {
+            const int rc = sqlite3_step(ins);
+            if (rc == SQLITE_DONE) {
                 ++esito.righe;
                 salvati.insert(r.chiave);
+            } else if ((rc & 0xff) != SQLITE_CONSTRAINT) {
+                // The file itself failed (a full disk): the engine may have rolled the whole
+                // copy back, so nothing after this is kept; its reason is what stopped it.
+                esito.errore = rc;
+                esito.sistema = sqlite3_system_errno(dest);
+                esito.messaggio = QString::fromUtf8(sqlite3_errmsg(dest));
+                break;
             }
         }
     }
     sqlite3_finalize(ins);
     esito.vuoto = tabellaVuota && esito.righe == 0;
+    if (esito.errore)
+        return esito;
 
     // Keys of deleted rows stay retired.
     const QByteArray u = QString("UPDATE sqlite_sequence SET seq = max(seq, %1) WHERE name='CLIENTI';"
@@ -484,14 +497,28 @@ void ControlloPrimaDiScrivere(Db::Database& db)
     g_verificato = {path, Db::ErroriMotore(), true, SegnoAperto(db, false)};
 }
 
+// Why a name that is there leads nowhere (a link into a missing file or folder, a share not
+// mounted): the name and the system's reason; empty when it leads somewhere or is not there.
+QString NonRaggiungibile(const QString& path)
+{
+    const QByteArray nome = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(nome.constData(), &st) == 0 && ::stat(nome.constData(), &st) != 0)
+        return path + ": " + QString::fromLocal8Bit(std::strerror(errno));
+    return QString();
+}
+
 } // namespace
 
 TipoFile ClassificaFile(const QString& path)
 {
     QFile f(path);
-    if (!QFileInfo::exists(path))
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return TipoFile::Assente;
-    if (!f.open(QIODevice::ReadOnly))
+    // What is not a plain file (a pipe, a device, a folder) is not ours, and is never opened:
+    // opening a pipe waits for a writer that may never come.
+    if (!S_ISREG(st.st_mode) || !f.open(QIODevice::ReadOnly))
         return TipoFile::Estraneo;
     const QByteArray h = f.read(100);
     if (h.size() < 100 || !h.startsWith(QByteArray("SQLite format 3\0", 16)))
@@ -536,21 +563,23 @@ void CreoArchivio()
     Archivio.Ostacolo.clear();
 
     const QString cartella = Files::PercorsoApp("ARCHIVI");
+    if (const QString perche = NonRaggiungibile(cartella); !perche.isEmpty()) {
+        Archivio.ErroreCreazione = Db::Err::FileNonTrovato;
+        Archivio.Ostacolo = perche;
+        return;
+    }
     if (!Esiste(cartella, 16) && !Files::CreaCartella(cartella)) {
         Archivio.ErroreCreazione = Db::Err::PercorsoInvalido;
         return;
     }
     const QString path = FileArchivio();
-    {
-        // A name that leads nowhere (a link into a missing file or folder) is an archive that
-        // cannot be reached: nothing is made at its end, beside it or in its place.
-        const QByteArray nome = QFile::encodeName(path);
-        struct stat st {};
-        if (::lstat(nome.constData(), &st) == 0 && ::stat(nome.constData(), &st) != 0) {
-            Archivio.ErroreCreazione = Db::Err::FileNonTrovato;
-            Archivio.Ostacolo = path + ": " + QString::fromLocal8Bit(std::strerror(errno));
-            return;
-        }
+    // A name that leads nowhere (a link into a missing file or folder) is an archive that
+    // cannot be reached: nothing is made at its end, beside it or in its place. Nor is a file
+    // with more than one name opened, before anything beside this name is played back into it.
+    if (QString perche = NonRaggiungibile(path); !perche.isEmpty() || !(perche = Db::AltriNomi(path)).isEmpty()) {
+        Archivio.ErroreCreazione = Db::Err::FileNonTrovato;
+        Archivio.Ostacolo = perche;
+        return;
     }
     if (ClassificaFile(path) == TipoFile::Assente) {
         const QString rep = FileRiparazione();
@@ -639,6 +668,11 @@ void CreoArchivio()
                 }
             } else {
                 Archivio.ErroreCreazione = e.Numero;
+                // A name the file was given since the check above: said as there.
+                if (const QString perche = Db::AltriNomi(path); !perche.isEmpty()) {
+                    Archivio.ErroreCreazione = Db::Err::FileNonTrovato;
+                    Archivio.Ostacolo = perche;
+                }
                 return;
             }
         }
@@ -661,7 +695,7 @@ bool RiparoArchivio()
         return false;
     };
     if (!Files::AccoglieFile(QFileInfo(file).absolutePath(), perche))
-        return fallita(perche);
+        return fallita(QFileInfo(file).absolutePath() + ": " + perche);
 
     // Nothing of an earlier attempt may stand where the copy is built, and the damaged file's
     // own journal must go: either would be played back into the copy. The engine played back
@@ -685,6 +719,8 @@ bool RiparoArchivio()
         Db::Database::Crea(rep, [&](Db::Database& db) {
             CreoTabella(db);
             esito = Recupera(copia, db.handle());
+            if (esito.errore)
+                throw Db::ErroreDb(Db::NumeroErrore(esito.errore, esito.messaggio), esito.messaggio);
             // A copy without one customer of a file that held some is no repair: the damaged
             // file stays where it is, for a later attempt or for recovery by hand.
             if (esito.righe == 0 && !esito.vuoto)
@@ -694,6 +730,8 @@ bool RiparoArchivio()
         Files::Rimuovi(rep);  // one that stays is removed by the next attempt, or stops it
         if (e.Numero == Db::Err::DiscoPieno)
             return fallita(rep + ": " + QString::fromLocal8Bit(std::strerror(ENOSPC)));
+        if (esito.sistema)
+            return fallita(rep + ": " + QString::fromLocal8Bit(std::strerror(esito.sistema)));
         return false;
     }
     if (!Rinomina(rep, path, &perche)) {

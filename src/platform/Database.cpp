@@ -1,10 +1,14 @@
 #include "platform/Database.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -108,6 +112,16 @@ int NumeroErrore(int codice, const QString& messaggio)
     default:
         return Err::Generico;
     }
+}
+
+QString AltriNomi(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || st.st_nlink <= 1)
+        return QString();
+    return QString("%1: the file has %2 names (hard links); keep one and make the others symbolic links")
+        .arg(path)
+        .arg(qulonglong(st.st_nlink));
 }
 
 void RegistraCollazione(const char* nome, FunzioneCollazione funzione)
@@ -266,9 +280,16 @@ std::unique_ptr<Database> Database::Apri(const QString& path, bool esclusivo, bo
     const QFileInfo fi(path);
     if (!fi.exists())
         throw ErroreDb(Err::FileNonTrovato, "file not found: " + path);
+    auto unNome = [&] {
+        if (const QString perche = AltriNomi(path); !perche.isEmpty())
+            throw ErroreDb(Err::PercorsoInvalido, perche);
+    };
+    unNome();
     std::unique_ptr<Database> d(new Database());
     d->m_path = path;
     d->m_db = ApriConnessione(path, solaLettura ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+    // Again now the engine has the file open and has read nothing yet (a link made meanwhile).
+    unNome();
     d->Configura(esclusivo, solaLettura);
     return d;
 }
@@ -277,16 +298,31 @@ std::unique_ptr<Database> Database::Crea(const QString& path, const std::functio
 {
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
         throw ErroreDb(Err::DatabaseEsiste, "database already exists: " + path);
-    // Built under a temporary name and linked into place complete: a crash never leaves a
-    // half-made file under the real name.
-    const QString temp = path + ".NUOVO";
-    ::unlink(temp.toLocal8Bit().constData());
-    ::unlink((temp + "-journal").toLocal8Bit().constData());
+    // Built under a temporary name of this process's own and put into place complete, only
+    // where no file is yet: a crash never leaves a half-made file under the real name, and two
+    // programs that create the archive at once never remove or replace each other's file.
+    const QByteArray p = QFile::encodeName(path);
+    QString temp;
+    for (int n = 0; temp.isEmpty(); ++n) {
+        const QString prova = QString("%1.%2-%3.NUOVO").arg(path).arg(::getpid()).arg(n);
+        const int fd = ::open(QFile::encodeName(prova).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ::close(fd);
+            temp = prova;
+        } else if (errno != EEXIST || n >= 100) {
+            throw ErroreDb(Err::PercorsoInvalido, "cannot create " + path + ": " + QString::fromLocal8Bit(std::strerror(errno)));
+        }
+    }
+    const QByteArray t = QFile::encodeName(temp);
+    auto rimuovi = [&] {
+        ::unlink(t.constData());
+        ::unlink((t + "-journal").constData());
+    };
     {
         std::unique_ptr<Database> d(new Database());
         d->m_path = temp;
-        d->m_db = ApriConnessione(temp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         try {
+            d->m_db = ApriConnessione(temp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
             d->Configura(false, false);
             d->Inizia();
             if (schema)
@@ -295,24 +331,24 @@ std::unique_ptr<Database> Database::Crea(const QString& path, const std::functio
             d->Chiudi();
         } catch (...) {
             d->Chiudi();
-            ::unlink(temp.toLocal8Bit().constData());
+            rimuovi();
             throw;
         }
     }
-    const QByteArray t = temp.toLocal8Bit(), p = path.toLocal8Bit();
-    // link() never replaces an existing file; a file system without hard links gets a
-    // rename after the same check.
-    if (::link(t.constData(), p.constData()) != 0) {
-        const int e = errno;
-        const bool esiste = e == EEXIST || QFileInfo::exists(path);
-        if (esiste || ::rename(t.constData(), p.constData()) != 0) {
-            ::unlink(t.constData());
-            if (esiste)
-                throw ErroreDb(Err::DatabaseEsiste, "database already exists: " + path);
-            throw ErroreDb(Err::PercorsoInvalido, "cannot create " + path);
+    // A rename that never replaces; where the file system has none, link(), which never
+    // replaces either; without hard links, a rename after the same check.
+    if (::renameat2(AT_FDCWD, t.constData(), AT_FDCWD, p.constData(), RENAME_NOREPLACE) != 0) {
+        int e = errno;
+        if (e == EINVAL || e == ENOSYS || e == EOPNOTSUPP) {
+            e = ::link(t.constData(), p.constData()) == 0 ? 0 : errno;
+            if (e != 0 && e != EEXIST && !QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+                e = ::rename(t.constData(), p.constData()) == 0 ? 0 : errno;
         }
-    } else {
-        ::unlink(t.constData());
+        rimuovi();
+        if (e == EEXIST || (e != 0 && (QFileInfo::exists(path) || QFileInfo(path).isSymLink())))
+            throw ErroreDb(Err::DatabaseEsiste, "database already exists: " + path);
+        if (e != 0)
+            throw ErroreDb(Err::PercorsoInvalido, "cannot create " + path + ": " + QString::fromLocal8Bit(std::strerror(e)));
     }
     SyncCartella(path);
     return Apri(path, true, false);

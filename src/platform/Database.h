@@ -70,6 +70,12 @@ int NumeroErrore(int codiceSqlite, const QString& messaggio);
 // content: SQL error, constraint) mapped so far in this run.
 quint64 ErroriMotore();
 
+// Why a database file must not be opened by this name: it has other names too (hard links),
+// and the engine keeps its journal beside the name it opened, so what one opening left there
+// would be played back over what another made through another name. The name and the number
+// of names; empty when the file has one name or is not there. Read by name, never opened.
+QString AltriNomi(const QString& path);
+
 enum class TipoCampo { Intero, Testo, Data, Altro };
 struct DefCampo {
     QString nome;
@@ -112,7 +118,8 @@ public:
 
     // Opens an existing database file. Exclusive takes the file's write lock at once and
     // keeps it until Chiudi(); a file held by another connection gives 3045 at once, never
-    // a wait. Read-only opens never write the file.
+    // a wait. Read-only opens never write the file. A file with more than one name
+    // (AltriNomi) is not opened: 3044, with the reason, before and after the engine opens it.
     static std::unique_ptr<Database> Apri(const QString& path, bool esclusivo = true,
                                           bool solaLettura = false);
     // Creates a new, empty database file; 3204 when the file already exists. The file

@@ -8,6 +8,10 @@
 #include <QFile>
 #include <QString>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 
 // Adds one customer through the table-type recordset (plate normalised as the writer does).
 inline void AggiungoCliente(Db::Recordset& rs, const QString& targa, const QString& nome,
@@ -36,3 +40,17 @@ inline void CreoEApro()
     Archivio.RsClienti = Archivio.DbArchivio->ApriTabella("CLIENTI");
 }
 
+
+// Waits for a child process to end (two minutes at most: a busy machine is slow) and gives
+// its status; a child that does not end is killed, and false is returned.
+inline bool FineFiglio(pid_t figlio, int& stato)
+{
+    for (int i = 0; i < 1200; ++i) {
+        if (waitpid(figlio, &stato, WNOHANG) == figlio)
+            return true;
+        ::usleep(100000);
+    }
+    kill(figlio, SIGKILL);
+    waitpid(figlio, &stato, 0);
+    return false;
+}

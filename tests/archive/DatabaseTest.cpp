@@ -5,6 +5,7 @@
 #include "archive/Collazione.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -90,6 +91,40 @@ TEST_F(ArchivioDb, SecondCreationLeavesCurrentFileUnchanged)
     }
     CreoArchivio();
     EXPECT_TRUE(Archivio.Riparato);
+
+    // Two programs that start together on a folder with no archive yet (two workstations on
+    // one shared folder): one archive is made, the other program opens it or finds it held,
+    // and nothing either built on the way stays.
+    for (int giro = 0; giro < 10; ++giro) {
+        SCOPED_TRACE(giro);
+        QDir(prog.file("ARCHIVI")).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(prog.file("ARCHIVI")));
+        int via[2];
+        ASSERT_EQ(pipe(via), 0);
+        pid_t figli[2];
+        for (pid_t& figlio : figli) {
+            figlio = fork();
+            ASSERT_GE(figlio, 0);
+            if (figlio == 0) {
+                close(via[1]);
+                char c = 0;
+                if (read(via[0], &c, 1) != 0)
+                    _exit(64);
+                Archivio.reset();
+                CreoArchivio();
+                _exit(Archivio.ErroreCreazione == 0 ? 0 : Archivio.ErroreCreazione == Db::Err::InUso ? 1 : 2);
+            }
+        }
+        close(via[0]);
+        close(via[1]);   // both start now
+        for (pid_t figlio : figli) {
+            int stato = 0;
+            EXPECT_TRUE(FineFiglio(figlio, stato) && WIFEXITED(stato) && WEXITSTATUS(stato) <= 1)
+                << "not ended, or 2: neither opened nor found held";
+        }
+        EXPECT_EQ(QDir(prog.file("ARCHIVI")).entryList(QDir::Files | QDir::Hidden), QStringList({"ARCHIVIO.MDB"}));
+        EXPECT_EQ(ClassificaFile(FileArchivio()), TipoFile::Nostro);
+    }
 }
 
 TEST_F(ArchivioDb, UpgradeAddsTheThreeMissingColumnsInOrder)

@@ -170,6 +170,26 @@ TEST_F(SicurezzaArchivio, ForeignFilesAreLeftByteForByte)
         EXPECT_EQ(FileArchivi(), QStringList({"ARCHIVIO.MDB"}));
         EXPECT_FALSE(Archivio.Riparato);
     }
+
+    // A pipe at the archive's name is not ours either and is never opened (that would wait for
+    // a writer). Tried in another process, so a wait cannot hold the tests up.
+    QDir(prog.file("ARCHIVI")).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(prog.file("ARCHIVI")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(FileArchivio()).constData(), 0600), 0);
+    const pid_t figlio = fork();
+    ASSERT_GE(figlio, 0);
+    if (figlio == 0) {
+        CreoArchivio();
+        _exit(Archivio.ErroreCreazione == Db::Err::FormatoIgnoto && !RiparoArchivio() ? 0 : 1);
+    }
+    int stato = 0;
+    ASSERT_TRUE(FineFiglio(figlio, stato)) << "the pipe was opened";
+    EXPECT_TRUE(WIFEXITED(stato) && WEXITSTATUS(stato) == 0);
+    struct stat st {};
+    EXPECT_EQ(::lstat(QFile::encodeName(FileArchivio()).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(QDir(prog.file("ARCHIVI")).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"ARCHIVIO.MDB"}));
 }
 
 TEST_F(SicurezzaArchivio, DamagedArchiveIsRepairedKeepingEveryReadableRowAndTheOriginal)
@@ -461,7 +481,9 @@ TEST_F(SicurezzaArchivio, RepairSavesEveryRowOfEveryIntactLeafWithAllItsFields)
         Danno danno;
         int pagina;      // page size to rebuild the archive with, 0 for the default
         int messaggio;   // 196 repaired and opened, 174 left as it was, 384 a full disk stopped it
-        bool discoPieno = false;   // the archive's folder a file system that fills (last row: skipped where it cannot be mounted)
+        bool discoPieno = false;   // the archive's folder a file system that fills (last rows: skipped where it cannot be mounted)
+        int clienti = 400;
+        int liberi = -1;           // bytes left free for the repair beside the damaged file's copy, -1 none
     };
     const Caso casi[] = {
         {"file cut short", Danno::Troncato, 0, 196},
@@ -471,6 +493,10 @@ TEST_F(SicurezzaArchivio, RepairSavesEveryRowOfEveryIntactLeafWithAllItsFields)
         {"name index page", Danno::Indice, 0, 196},
         {"every page of the table", Danno::Tabella, 0, 174},
         {"one leaf page, the disk full", Danno::Foglia, 0, 384, true},
+        // Larger than the engine's page cache: the copy's own transaction is rolled back by the
+        // full disk long before its end.
+        {"one leaf page, the disk full during a copy larger than the page cache", Danno::Foglia, 0, 384, true, 4000,
+         256 << 10},
     };
     for (const Caso& k : casi) {
         SCOPED_TRACE(k.nome);
@@ -478,11 +504,11 @@ TEST_F(SicurezzaArchivio, RepairSavesEveryRowOfEveryIntactLeafWithAllItsFields)
         QDir(prog.file("ARCHIVI")).removeRecursively();
         std::unique_ptr<MountedFolder> disco;
         if (k.discoPieno) {
-            disco = MountedFolder::Tmpfs(prog.file("ARCHIVI"), 8 << 20);
+            disco = MountedFolder::Tmpfs(prog.file("ARCHIVI"), k.clienti > 400 ? 16 << 20 : 8 << 20);
             if (!disco->mounted())
                 GTEST_SKIP() << "full-disk row left out: " << disco->why();
         }
-        const QMap<QString, QStringList> originali = RiempioTutto(400, k.pagina);
+        const QMap<QString, QStringList> originali = RiempioTutto(k.clienti, k.pagina);
         int dimensione = 0, radice = 0, indice = 0;
         QList<QPair<int, int>> foglie;   // page number, rows on it
         {
@@ -535,6 +561,11 @@ TEST_F(SicurezzaArchivio, RepairSavesEveryRowOfEveryIntactLeafWithAllItsFields)
             const QByteArray blocco(4096, 'x');
             while (pieno.write(blocco) == blocco.size() && pieno.flush()) {
             }
+            pieno.close();
+            if (k.liberi >= 0) {
+                const QString nome = prog.file("ARCHIVI/PIENO");
+                ASSERT_TRUE(QFile::resize(nome, std::max<qint64>(0, QFileInfo(nome).size() - dati.size() - k.liberi)));
+            }
         }
 
         RegistroBox box;
@@ -545,7 +576,11 @@ TEST_F(SicurezzaArchivio, RepairSavesEveryRowOfEveryIntactLeafWithAllItsFields)
             ASSERT_EQ(box.testi().size(), 1);
             EXPECT_TRUE(box.testi()[0].startsWith(Msg(384) + ": ")) << box.testi()[0].toStdString();
             EXPECT_TRUE(box.testi()[0].endsWith(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << box.testi()[0].toStdString();
-            EXPECT_EQ(FileArchivi(), QStringList({"ARCHIVIO.MDB", "PIENO"}));
+            QStringList fatti = FileArchivi();
+            if (k.liberi >= 0) {   // the damaged file's copy was made
+                EXPECT_EQ(fatti.removeIf([](const QString& f) { return f.endsWith(".BAD"); }), 1);
+            }
+            EXPECT_EQ(fatti, QStringList({"ARCHIVIO.MDB", "PIENO"}));
             EXPECT_EQ(prog.leggi("ARCHIVI/ARCHIVIO.MDB"), dati);
             continue;
         }
@@ -590,15 +625,20 @@ TEST_F(SicurezzaArchivio, DamagedArchiveWhoseRepairFailsIsNotOpened)
         dati[(pagina - 1) * dimensione + i] = char(0xA5 ^ (i * 31));
     prog.scrivi("ARCHIVI/ARCHIVIO.MDB", dati);
     Archivio.reset();  // a new run finds the damaged file
-    // The repaired copy cannot be built: a folder stands where its work file goes.
+    // A work file of another program building its own copy (here a folder at the name such a
+    // file once had) is not the repair's: it stays, and the repair builds under a name of its own.
     ASSERT_TRUE(QDir().mkpath(FileRiparazione() + ".NUOVO"));
-
     RegistroBox box;
-    EXPECT_FALSE(AproArchivio());
-    EXPECT_EQ(box.testi(), QStringList({Msg(174)}));
-    EXPECT_EQ(Archivio.DbArchivio, nullptr);
-    EXPECT_EQ(Archivio.RsClienti, nullptr);
-    EXPECT_EQ(prog.leggi("ARCHIVI/ARCHIVIO.MDB"), dati);
+    EXPECT_TRUE(AproArchivio());
+    ChiudoArchivio();
+    EXPECT_TRUE(QFileInfo(FileRiparazione() + ".NUOVO").isDir());
+    const int salvati = Leggo().size();
+    EXPECT_GT(salvati, 200);
+    EXPECT_LT(salvati, 300);
+    for (const QString& bad : QDir(prog.file("ARCHIVI")).entryList({"*.BAD"}))
+        QFile::remove(prog.file("ARCHIVI/" + bad));
+    prog.scrivi("ARCHIVI/ARCHIVIO.MDB", dati);
+    Archivio.reset();  // damaged again, for the steps below
 
     // The damaged file has a journal the system keeps from being removed: the copy would have
     // it played back, so it does not take the file's place, and no work file stays. Nor does
@@ -646,9 +686,13 @@ TEST_F(SicurezzaArchivio, DamagedArchiveWhoseRepairFailsIsNotOpened)
         std::cout << "closed-folder step left out: no folder can be kept from taking a new file here\n";
         return;
     }
+    const QString altrove = QFileInfo(prog.file("ALTROVE/ARCHIVIO.MDB")).canonicalPath();
     for (int volta = 0; volta < 2; ++volta) {
         Archivio.reset();
         EXPECT_FALSE(AproArchivio()) << volta;
+        // The box names the folder that takes no file, with the system's reason.
+        EXPECT_TRUE(box.testi().value(box.conta() - 1).startsWith(Msg(384) + ": " + altrove + ": "))
+            << box.testi().value(box.conta() - 1).toStdString();
         EXPECT_EQ(QDir(prog.file("ARCHIVI")).entryList(QDir::Files), QStringList({"ARCHIVIO.MDB"})) << volta;
         EXPECT_EQ(prog.leggi("ALTROVE/ARCHIVIO.MDB"), dati);
     }
@@ -703,6 +747,16 @@ TEST_F(SicurezzaArchivio, InterruptedRepairIsFinishedNotReplacedByAnEmptyArchive
     EXPECT_TRUE(QDir(prog.file("ALTROVE")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
     EXPECT_EQ(prog.leggi("ARCHIVI/ARCHIVIO.REP"), altro);
     EXPECT_TRUE(QFileInfo(FileArchivio()).isSymLink());
+
+    // The whole folder a link whose end is gone (a share not mounted): the same, with the folder.
+    const QString cartella = Files::PercorsoApp("ARCHIVI");
+    QDir(cartella).removeRecursively();
+    ASSERT_TRUE(QFile::link(prog.file("CONDIVISA"), cartella));
+    Archivio.reset();
+    EXPECT_FALSE(AproArchivio());
+    EXPECT_EQ(box.testi().value(1), Msg(385) + ": " + cartella + ": " + std::strerror(ENOENT));
+    EXPECT_FALSE(QFileInfo::exists(prog.file("CONDIVISA")));
+    EXPECT_TRUE(QFileInfo(cartella).isSymLink());
 }
 
 TEST_F(SicurezzaArchivio, KilledWriterLeavesEveryCommittedRecord)
@@ -788,19 +842,39 @@ TEST_F(SicurezzaArchivio, KilledWriterLeavesEveryCommittedRecord)
     ASSERT_EQ(write(tubo[1], "x", 1), 1);
     close(tubo[1]);
     int stato = 0;
-    pid_t finito = 0;
-    for (int i = 0; i < 1200 && (finito = waitpid(figlio, &stato, WNOHANG)) == 0; ++i)
-        ::usleep(100000);
-    if (finito != figlio) {
-        kill(figlio, SIGKILL);
-        waitpid(figlio, &stato, 0);
-        FAIL() << "the other process did not end";
-    }
+    ASSERT_TRUE(FineFiglio(figlio, stato)) << "the other process did not end";
     ChiudoArchivio();
     ASSERT_TRUE(WIFEXITED(stato));
     EXPECT_EQ(WEXITSTATUS(stato), 0) << "1 opened, 2 another failure than 3045, 4 not opened by the engine, "
                                         "8 its write not refused as locked";
     EXPECT_FALSE(Db::Database::Apri(FileArchivio())->EsisteTabella("ESTRANEA"));
+
+    // The archive given a second name (a hard link from another workstation's folder): the
+    // engine keeps a journal beside each name, so what a writer killed through one name left
+    // would be played back over what was saved through the other. It is opened by neither
+    // name, before anything beside them is read: said with the path and the reason, nothing
+    // written.
+    const QString secondo = prog.file("SECONDO.MDB");
+    ASSERT_EQ(::link(QFile::encodeName(FileArchivio()).constData(), QFile::encodeName(secondo).constData()), 0);
+    prog.scrivi("ARCHIVI/ARCHIVIO.MDB-journal", QByteArray(2048, '\x5a'));
+    const QByteArray archivio = prog.leggi("ARCHIVI/ARCHIVIO.MDB");
+    const QStringList prima = FileArchivi();
+    Archivio.reset();
+    RegistroBox box;
+    EXPECT_FALSE(AproArchivio());
+    EXPECT_EQ(box.testi(), QStringList({Msg(385) + ": " + FileArchivio() +
+                                        ": the file has 2 names (hard links); keep one and make the others symbolic links"}));
+    EXPECT_EQ(Archivio.DbArchivio, nullptr);
+    int numero = 0;
+    try {
+        Db::Database::Apri(secondo);
+    } catch (const Db::ErroreDb& e) {
+        numero = e.Numero;
+    }
+    EXPECT_EQ(numero, Db::Err::PercorsoInvalido);
+    EXPECT_EQ(prog.leggi("ARCHIVI/ARCHIVIO.MDB"), archivio);
+    EXPECT_EQ(prog.leggi("ARCHIVI/ARCHIVIO.MDB-journal"), QByteArray(2048, '\x5a'));
+    EXPECT_EQ(FileArchivi(), prima);
 }
 
 } // namespace
