@@ -962,9 +962,10 @@ bool Sostituibili(const QStringList& nomiFile, const QString& cartella, QString&
         QString motivo;
         if (Files::Sostituibile(b, &motivo))
             continue;
-        if (primo.isEmpty())
-            primo = motivo;
         const QFileInfo fi(b);
+        // A file that is a link is named too: the refusal may speak only of where it leads.
+        if (primo.isEmpty())
+            primo = fi.isSymLink() ? b + QStringLiteral(": ") + motivo : motivo;
         if (fi.isFile() && !Files::Scrivibile(b))
             ++solaLettura;
     }

@@ -176,6 +176,23 @@ TEST_F(SchermoAggiornamento, ImportsTheDemoMediaIntoAFreshProgramFolder)
             EXPECT_EQ(stato(), prima);
         }
     }
+    // A file of the program folder linked into a drive that is not there: refused before
+    // anything is written, naming the link and where it leads; the link stays.
+    {
+        ASSERT_TRUE(QFile::rename(prog.file("VALVOLE.PRN"), prog.file("VALVOLE.BAK")));
+        ASSERT_TRUE(QFile::link(prog.file("NODRIVE/VALVOLE.PRN"), prog.file("VALVOLE.PRN")));
+        const QStringList prima = stato();
+        BoxHost::PulisciRegistro();
+        Aggiorno();
+        ASSERT_EQ(box.testi().size(), 1);
+        EXPECT_EQ(box.testi()[0], "Updating interrupted: check the updating disk!: " + prog.file("VALVOLE.PRN")
+                                      + ": cannot write in " + prog.file("NODRIVE") + ": "
+                                      + QString::fromLocal8Bit(std::strerror(ENOENT)));
+        EXPECT_EQ(stato(), prima);
+        EXPECT_TRUE(QFileInfo(prog.file("VALVOLE.PRN")).isSymLink());
+        ASSERT_TRUE(QFile::remove(prog.file("VALVOLE.PRN")));
+        ASSERT_TRUE(QFile::rename(prog.file("VALVOLE.BAK"), prog.file("VALVOLE.PRN")));
+    }
     // A stale S-record form that is a link to a read-only file goes as a name; the file it
     // leads to stays as it was.
     prog.scrivi("ALTROVE/C_GPL02.F19", "mine");
