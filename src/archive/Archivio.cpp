@@ -503,8 +503,15 @@ QString NonRaggiungibile(const QString& path)
 {
     const QByteArray nome = QFile::encodeName(path);
     struct stat st {};
-    if (::lstat(nome.constData(), &st) == 0 && ::stat(nome.constData(), &st) != 0)
-        return path + ": " + QString::fromLocal8Bit(std::strerror(errno));
+    // A name that is simply not there yet is no obstacle; one that cannot be looked at (a
+    // folder that may not be searched) or leads nowhere is.
+    int errore = ::lstat(nome.constData(), &st) == 0 ? 0 : errno;
+    if (errore == 0 && ::stat(nome.constData(), &st) != 0)
+        errore = errno;
+    else if (errore == ENOENT)
+        errore = 0;
+    if (errore != 0)
+        return path + ": " + QString::fromLocal8Bit(std::strerror(errore));
     return QString();
 }
 
@@ -594,8 +601,13 @@ void CreoArchivio()
             try {
                 Db::Database::Crea(path, [](Db::Database& db) { CreoTabella(db); })->Chiudi();
             } catch (const Db::ErroreDb& e) {
+                // An archive that cannot be made (a full disk, a folder that takes no file) is
+                // one that cannot be reached, said with the system's reason.
                 if (e.Numero != Db::Err::DatabaseEsiste) {
-                    Archivio.ErroreCreazione = e.Numero;
+                    Archivio.ErroreCreazione = Db::Err::FileNonTrovato;
+                    Archivio.Ostacolo = e.Descrizione.startsWith("cannot create ")
+                                            ? e.Descrizione
+                                            : "cannot create " + path + ": " + e.Descrizione;
                     return;
                 }
             }
@@ -702,7 +714,7 @@ bool RiparoArchivio()
     // any journal it could when it found the damage; one left holds nothing of the file. A
     // name that cannot go stops the repair before anything is made, at every try.
     const QString rep = FileRiparazione();
-    for (const QString& via : {rep, rep + "-journal", file + "-journal"})
+    for (const QString& via : {rep, rep + "-journal", rep + ".NUOVO", rep + ".NUOVO-journal", file + "-journal"})
         if (!Files::Rimuovi(via, &perche))
             return fallita(via + ": " + perche);
 
@@ -732,6 +744,8 @@ bool RiparoArchivio()
             return fallita(rep + ": " + QString::fromLocal8Bit(std::strerror(ENOSPC)));
         if (esito.sistema)
             return fallita(rep + ": " + QString::fromLocal8Bit(std::strerror(esito.sistema)));
+        if (e.Numero == Db::Err::PercorsoInvalido)
+            return fallita(e.Descrizione);
         return false;
     }
     if (!Rinomina(rep, path, &perche)) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,7 +118,7 @@ int NumeroErrore(int codice, const QString& messaggio)
 QString AltriNomi(const QString& path)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || st.st_nlink <= 1)
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink <= 1)
         return QString();
     return QString("%1: the file has %2 names (hard links); keep one and make the others symbolic links")
         .arg(path)
@@ -296,28 +297,45 @@ std::unique_ptr<Database> Database::Apri(const QString& path, bool esclusivo, bo
 
 std::unique_ptr<Database> Database::Crea(const QString& path, const std::function<void(Database&)>& schema)
 {
+    // Programs that create the same file at once take turns through a lock on its folder
+    // (never on the file or its journal, whose locks are the engine's): each finds the file the
+    // one before made, and the temporary name is one creator's at a time, so the next attempt
+    // removes what a creator cut short left there. Where the folder takes no lock (some shares)
+    // the creation goes on as it would alone.
+    const int cartella = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                                O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (cartella >= 0)
+        while (::flock(cartella, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    const struct Turno {
+        int fd;
+        ~Turno()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } turno{cartella};
+
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
         throw ErroreDb(Err::DatabaseEsiste, "database already exists: " + path);
-    // Built under a temporary name of this process's own and put into place complete, only
-    // where no file is yet: a crash never leaves a half-made file under the real name, and two
-    // programs that create the archive at once never remove or replace each other's file.
-    const QByteArray p = QFile::encodeName(path);
-    QString temp;
-    for (int n = 0; temp.isEmpty(); ++n) {
-        const QString prova = QString("%1.%2-%3.NUOVO").arg(path).arg(::getpid()).arg(n);
-        const int fd = ::open(QFile::encodeName(prova).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            ::close(fd);
-            temp = prova;
-        } else if (errno != EEXIST || n >= 100) {
-            throw ErroreDb(Err::PercorsoInvalido, "cannot create " + path + ": " + QString::fromLocal8Bit(std::strerror(errno)));
-        }
-    }
-    const QByteArray t = QFile::encodeName(temp);
+    // Built under a temporary name and renamed into place complete: a crash never leaves a
+    // half-made file under the real name, and the file never has two names.
+    const QString temp = path + ".NUOVO";
+    const QByteArray t = QFile::encodeName(temp), p = QFile::encodeName(path);
     auto rimuovi = [&] {
-        ::unlink(t.constData());
+        const bool via = (::unlink(t.constData()) == 0 || errno == ENOENT);
+        const int errore = via ? 0 : errno;
         ::unlink((t + "-journal").constData());
+        return errore;
     };
+    // Made here first, so that a folder that takes no file is told with the system's reason.
+    int e = rimuovi();
+    if (const int fd = e == 0 ? ::open(t.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644) : -1; fd >= 0)
+        ::close(fd);
+    else
+        e = e != 0 ? e : errno;
+    if (e != 0)
+        throw ErroreDb(Err::PercorsoInvalido, "cannot create " + path + ": " + temp + ": " + QString::fromLocal8Bit(std::strerror(e)));
     {
         std::unique_ptr<Database> d(new Database());
         d->m_path = temp;
@@ -335,20 +353,10 @@ std::unique_ptr<Database> Database::Crea(const QString& path, const std::functio
             throw;
         }
     }
-    // A rename that never replaces; where the file system has none, link(), which never
-    // replaces either; without hard links, a rename after the same check.
-    if (::renameat2(AT_FDCWD, t.constData(), AT_FDCWD, p.constData(), RENAME_NOREPLACE) != 0) {
-        int e = errno;
-        if (e == EINVAL || e == ENOSYS || e == EOPNOTSUPP) {
-            e = ::link(t.constData(), p.constData()) == 0 ? 0 : errno;
-            if (e != 0 && e != EEXIST && !QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
-                e = ::rename(t.constData(), p.constData()) == 0 ? 0 : errno;
-        }
+    if (::rename(t.constData(), p.constData()) != 0) {
+        e = errno;
         rimuovi();
-        if (e == EEXIST || (e != 0 && (QFileInfo::exists(path) || QFileInfo(path).isSymLink())))
-            throw ErroreDb(Err::DatabaseEsiste, "database already exists: " + path);
-        if (e != 0)
-            throw ErroreDb(Err::PercorsoInvalido, "cannot create " + path + ": " + QString::fromLocal8Bit(std::strerror(e)));
+        throw ErroreDb(Err::PercorsoInvalido, "cannot create " + path + ": " + QString::fromLocal8Bit(std::strerror(e)));
     }
     SyncCartella(path);
     return Apri(path, true, false);

@@ -190,6 +190,22 @@ TEST_F(SicurezzaArchivio, ForeignFilesAreLeftByteForByte)
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_EQ(QDir(prog.file("ARCHIVI")).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList({"ARCHIVIO.MDB"}));
+
+    // A folder at the archive's name is not ours (its count of names says nothing of links).
+    ASSERT_TRUE(QFile::remove(FileArchivio()));
+    ASSERT_TRUE(QDir().mkpath(FileArchivio()));
+    CreoArchivio();
+    EXPECT_EQ(Archivio.ErroreCreazione, Db::Err::FormatoIgnoto);
+    ASSERT_TRUE(QDir().rmdir(FileArchivio()));
+    // A folder that takes no new file: the archive cannot be made, said with the system's
+    // reason, and nothing is left there.
+    const ClosedFolder chiusa(prog.file("ARCHIVI"));
+    if (chiusa.closed()) {
+        CreoArchivio();
+        EXPECT_EQ(Archivio.ErroreCreazione, Db::Err::FileNonTrovato);
+        EXPECT_TRUE(Archivio.Ostacolo.startsWith("cannot create " + FileArchivio() + ": ")) << Archivio.Ostacolo.toStdString();
+        EXPECT_TRUE(FileArchivi().isEmpty());
+    }
 }
 
 TEST_F(SicurezzaArchivio, DamagedArchiveIsRepairedKeepingEveryReadableRowAndTheOriginal)
@@ -625,20 +641,28 @@ TEST_F(SicurezzaArchivio, DamagedArchiveWhoseRepairFailsIsNotOpened)
         dati[(pagina - 1) * dimensione + i] = char(0xA5 ^ (i * 31));
     prog.scrivi("ARCHIVI/ARCHIVIO.MDB", dati);
     Archivio.reset();  // a new run finds the damaged file
-    // A work file of another program building its own copy (here a folder at the name such a
-    // file once had) is not the repair's: it stays, and the repair builds under a name of its own.
+    // The repaired copy cannot be built: a folder stands where its work file goes. The box
+    // names it; nothing is opened or changed.
     ASSERT_TRUE(QDir().mkpath(FileRiparazione() + ".NUOVO"));
     RegistroBox box;
+    EXPECT_FALSE(AproArchivio());
+    EXPECT_EQ(box.testi(), QStringList({Msg(384) + ": " + FileRiparazione() + ".NUOVO: " + std::strerror(EISDIR)}));
+    EXPECT_TRUE(QDir(prog.file("ARCHIVI")).entryList({"*.BAD"}).isEmpty());
+    EXPECT_EQ(Archivio.DbArchivio, nullptr);
+    EXPECT_EQ(Archivio.RsClienti, nullptr);
+    EXPECT_EQ(prog.leggi("ARCHIVI/ARCHIVIO.MDB"), dati);
+    // What a repair cut short left at that name is the repair's own: the next one removes it.
+    ASSERT_TRUE(QDir().rmdir(FileRiparazione() + ".NUOVO"));
+    prog.scrivi("ARCHIVI/ARCHIVIO.REP.NUOVO", QByteArray(4096, 'x'));
+    Archivio.reset();
     EXPECT_TRUE(AproArchivio());
     ChiudoArchivio();
-    EXPECT_TRUE(QFileInfo(FileRiparazione() + ".NUOVO").isDir());
-    const int salvati = Leggo().size();
-    EXPECT_GT(salvati, 200);
-    EXPECT_LT(salvati, 300);
+    EXPECT_FALSE(QFileInfo::exists(FileRiparazione() + ".NUOVO"));
     for (const QString& bad : QDir(prog.file("ARCHIVI")).entryList({"*.BAD"}))
         QFile::remove(prog.file("ARCHIVI/" + bad));
     prog.scrivi("ARCHIVI/ARCHIVIO.MDB", dati);
     Archivio.reset();  // damaged again, for the steps below
+    ASSERT_TRUE(QDir().mkpath(FileRiparazione() + ".NUOVO"));
 
     // The damaged file has a journal the system keeps from being removed: the copy would have
     // it played back, so it does not take the file's place, and no work file stays. Nor does
