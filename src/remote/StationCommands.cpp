@@ -360,6 +360,12 @@ bool ChiudoFileS19(const QByteArray& dati, QString& ostacolo)
             ostacolo = WithReason(f, perche);
             return false;
         }
+    // The description part is the commit a start acts on: the software it installs, data and
+    // name, is on the disk before it (its blocks were appended unsynced).
+    if (!Files::Sincronizza(parziale) || !Files::SincronizzaCartella(QFileInfo(parziale).absolutePath(), &perche)) {
+        ostacolo = WithReason(parziale, perche.isEmpty() ? QStringLiteral("cannot sync") : perche);
+        return false;
+    }
     if (!Files::ScriviAtomico(txtNuovo, descrizione + "\r\n", &perche)) {
         ostacolo = WithReason(txtNuovo, perche);
         return false;
