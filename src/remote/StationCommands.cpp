@@ -391,7 +391,7 @@ bool ControlloGiusto(const QByteArray& trama)
     return trama.size() >= 6 && CalcoloXor(trama.mid(1, trama.size() - 3)) == trama.at(trama.size() - 2);
 }
 
-// A frame that fails its check character gets the command's "ko01" and its incorrect
+// A frame that fails its check character, or a text frame holding a control byte, gets the command's "ko01" and its incorrect
 // reception message; nothing is staged and the state stays, so the frame the station sends
 // again is taken as if this one had not come. A limits line or software block counts as
 // refused: the next frame must be it, sent again.
@@ -584,7 +584,10 @@ void ElaboroComandoGSM(const QByteArray& trama)
     int blocco = 0;
     bool ok = false;
     QString ostacolo;
-    if (!ControlloGiusto(trama)) {
+    // A text frame holds no control byte (only FP1's software bytes may be any): one the line
+    // put in, a NUL that leaves the check character as it was included, garbles it as a
+    // wrong check character does.
+    if (!ControlloGiusto(trama) || (codice != "FP1" && ConControllo(dati))) {
         RifiutoTramaGuasta(codice, corpo);
     } else if (famiglia == 'T' && tipo == '0') {
         GSM.Blocker.clear();

@@ -26,10 +26,11 @@ namespace {
 const QByteArray Record = gsmsim::RecordAggMarca("FIAT", RigaCatalogo("PUNTO 1.2", "PUNTO12"), "MOTORO05");
 
 // What the line does to a character of a frame's text.
-enum class Line { Changed, Dropped, ControlIn };
+enum class Line { Changed, Dropped, ControlIn, NulIn };
 
 // A frame as the station built it, its check character that of the clean text, with the
-// character at `at` of the text changed, dropped or preceded by a control byte on the line
+// character at `at` of the text changed, dropped or preceded by a control byte or a NUL (which
+// leaves the check character right) on the line
 // (no byte before `at` is one the frame escapes).
 QByteArray Garbled(const QByteArray& text, qsizetype at, Line what)
 {
@@ -39,7 +40,7 @@ QByteArray Garbled(const QByteArray& text, qsizetype at, Line what)
     else if (what == Line::Dropped)
         frame.remove(1 + at, 1);
     else
-        frame.insert(1 + at, '\x01');
+        frame.insert(1 + at, what == Line::NulIn ? '\0' : '\x01');
     return frame;
 }
 
@@ -253,6 +254,13 @@ TEST_F(StationCommands, MapBlocksAndLimitsAreStagedLineByLine)
              for (qsizetype i : {s.size() - 3, qsizetype(2 + 40), qsizetype(1)})
                  s.insert(i, Garbled(s[i], i == 1 ? 3 + 185 : 10, Line::Changed));
          }, true},
+        {"values, the record, a block number, the last block and limits lines with a NUL put in, each sent again", true,
+         [&](auto& s) {
+             beforeFl9(s, {limits[0], Garbled(limits[1], 18, Line::NulIn), limits[1], limits[2]});
+             beforeFl9(s, {Garbled(s[s.size() - 2], 6, Line::NulIn)});
+             for (qsizetype i : {s.size() - 8, qsizetype(2), qsizetype(1)})
+                 s.insert(i, Garbled(s[i], i == 1 ? 20 : i == 2 ? 4 : 10, Line::NulIn));
+         }, true, {}, 0, limitsStaged},
         {"values, a block the line cut short, sent again", true,
          [](auto& s) { s.insert(2 + 40, Garbled(s[2 + 40], 10, Line::Dropped)); }, true},
         {"S-records, a line and the last line the line changed, each sent again", false, [](auto& s) {
@@ -586,6 +594,10 @@ TEST_F(StationCommands, SoftwareArrivesWholeOrNotAtAll)
     EXPECT_EQ(Leggo(file("SOFTWARE/02/KERNEL/K5.S19")), righe[1] + "\r\n" + righe[3]);
     EXPECT_EQ(Leggo(file("SOFTWARE/02/KERNEL/K5.TXT")), "V7.03\r\n");
     EXPECT_FALSE(QFileInfo::exists(file("SOFTWARE/02/KEROEL")));
+    const QByteArray k9 = "FP002\\KERNEL\\K9", fine9 = "FP9V7.07";
+    EXPECT_EQ(esegui({"S00", Garbled(k9, 6, Line::NulIn), k9, primo, secondo, Garbled(fine9, 5, Line::NulIn), fine9}),
+              Risposte({"s00ok", "fp0ko01", "fp0ok", "fp1ok", "fp1ok", "fp9ko01", "fp9ok"}));
+    EXPECT_EQ(Leggo(file("SOFTWARE/02/KERNEL/K9.TXT")), "V7.07\r\n");
 
     // A block of whole records sent again after its reply was lost is taken once. Where blocks
     // split records, one sent again fails the records' checksums and the software stays as it
@@ -773,7 +785,9 @@ TEST_F(StationCommands, HostileNamesAreRefusedAndCreateNothing)
                                 gsmsim::RecordAggMarca("FIAT", ecu, "MOTORO.")};
     const auto prima = Elenco(alto);
     for (const QByteArray& n : fp0) {
-        EXPECT_EQ(esegui({"S00", "FP0" + n, "FP1S1\x05", "FP9V1"}), Risposte({"s00ok", "fp0ko01", "fp1ko01", "fp9ko01"}))
+        // A name holding a control byte is a frame the line garbled: the exchange waits for it again.
+        const auto risposte = esegui({"S00", "FP0" + n, "FP1S1\x05", "FP9V1"});
+        EXPECT_EQ(risposte, Risposte({"s00ok", "fp0ko01", "fp1ko01", "fp9ko01"}).mid(0, n.contains('\x01') ? 2 : 4))
             << n.constData();
     }
     for (const QByteArray& r : ft0) {
