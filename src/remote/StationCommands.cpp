@@ -41,6 +41,7 @@ QString Record(int numero) { return numero < 0 ? QString() : QString::number(num
 void Rispondo(const QByteArray& codice, bool ok)
 {
     ScrivoModem(PreparoMessaggioGSM(codice.toLower() + (ok ? QByteArrayLiteral("ok") : QByteArrayLiteral("ko01"))));
+    GSM.AnsweredOk = ok;
 }
 
 // ---- catalogue record, map and limits ----
@@ -547,6 +548,7 @@ void ElaboroComandoGSM(const QByteArray& trama)
             return;
         }
         AproScambio(d);
+        GSM.LastTaken.clear();
         Rispondo(codice, true);
         return;
     }
@@ -557,6 +559,7 @@ void ElaboroComandoGSM(const QByteArray& trama)
         }
         // Software without its closing FP9 is never kept.
         CancelloSoftwareParziale();
+        GSM.LastTaken.clear();
         Rispondo(codice, d != nullptr);
         GSM.StatoGSM = GSM_CONNESSO;
         GSM.InvioGSM = false;
@@ -574,13 +577,23 @@ void ElaboroComandoGSM(const QByteArray& trama)
         richiesto = GSM_RIGHE_LIMITI;
     else if (codice == "FP1" || codice == "FP9")
         richiesto = GSM_BLOCCHI_SOFTWARE;
-    if (richiesto == 0 || stato != richiesto)
+    // Code, data and check character: a frame sent again is told by all three.
+    const QByteArray corpo = trama.mid(1, trama.size() - 2);
+    // The frame answered ok last, coming again, is that frame sent again after its reply was
+    // lost: it is answered ok again and nothing is done twice. Not so software blocks, whose
+    // bytes may come twice in a row (RicevoBloccoS19 tells one sent again).
+    const bool ripetuto = richiesto != 0 && InScambioRemoto(stato) && codice != "FP1" && corpo == GSM.LastTaken;
+    if (!ripetuto && (richiesto == 0 || stato != richiesto))
         return;
 
     DatiMotore::FermoModem();
+    if (ripetuto) {
+        Rispondo(codice, true);
+        DatiMotore::AvvioModem();
+        return;
+    }
     const QByteArray testo = trama.mid(1, trama.size() - 3);
-    // Code, data and check character: a frame sent again is told by all three.
-    const QByteArray corpo = trama.mid(1, trama.size() - 2);
+    GSM.AnsweredOk = false;
     int blocco = 0;
     bool ok = false;
     QString ostacolo;
@@ -655,5 +668,6 @@ void ElaboroComandoGSM(const QByteArray& trama)
         if (!ok)
             Informo(345, CauseText(ostacolo));
     }
+    GSM.LastTaken = GSM.AnsweredOk ? corpo : QByteArray();
     DatiMotore::AvvioModem();
 }

@@ -99,6 +99,10 @@ struct StatoGSMRec {
         bool Repeated(const QByteArray& data) const { return taken && *taken == data; }
     };
     Resend LimitsLines, SoftwareBlocks;
+    // The frame of this exchange last answered ok (code, data and check character), "" when
+    // the last was refused or none came; and whether the reply just written was an ok.
+    QByteArray LastTaken;
+    bool AnsweredOk = false;
 
     // The receive buffer never holds more than this.
     static constexpr qsizetype MaxBufferGSM = 64 * 1024;

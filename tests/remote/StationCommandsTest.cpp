@@ -277,6 +277,13 @@ TEST_F(StationCommands, MapBlocksAndLimitsAreStagedLineByLine)
         // A limits line sent again after its reply was lost is staged once.
         {"values, a limits line sent twice", true, [&](auto& s) { beforeFl9(s, {limits[0], limits[1], limits[1], limits[2]}); },
          true, {}, 0, limitsStaged},
+        // The record, the last block and FL9 sent again after their replies were lost are
+        // answered ok again and done once.
+        {"values, the record, the last block and FL9 each sent twice", true, [](auto& s) {
+             s.insert(s.size() - 1, s[s.size() - 2]);
+             s.insert(s.size() - 3, s[s.size() - 4]);
+             s.insert(2, s[1]);
+         }, true},
         {"S-records, past 999, block 000 missing", false, [&](auto& s) { s = renumbered(s, 1); s.removeAt(2 + 999); },
          false, lines},
     };
@@ -598,6 +605,12 @@ TEST_F(StationCommands, SoftwareArrivesWholeOrNotAtAll)
     EXPECT_EQ(esegui({"S00", Garbled(k9, 6, Line::NulIn), k9, primo, secondo, Garbled(fine9, 5, Line::NulIn), fine9}),
               Risposte({"s00ok", "fp0ko01", "fp0ok", "fp1ok", "fp1ok", "fp9ko01", "fp9ok"}));
     EXPECT_EQ(Leggo(file("SOFTWARE/02/KERNEL/K9.TXT")), "V7.07\r\n");
+    // FP0 and FP9 sent again after their replies were lost are answered ok again, done once.
+    const QByteArray k10 = "FP002\\KERNEL\\K10", fine10 = "FP9V7.08";
+    EXPECT_EQ(esegui({"S00", k10, k10, primo, secondo, fine10, fine10}),
+              Risposte({"s00ok", "fp0ok", "fp0ok", "fp1ok", "fp1ok", "fp9ok", "fp9ok"}));
+    EXPECT_EQ(d->Informo->text(), Msg(338) + "2)");
+    EXPECT_EQ(Leggo(file("SOFTWARE/02/KERNEL/K10.S19")), righe[1] + "\r\n" + righe[3]);
 
     // A block of whole records sent again after its reply was lost is taken once. Where blocks
     // split records, one sent again fails the records' checksums and the software stays as it
