@@ -84,15 +84,26 @@ struct StatoGSMRec {
                 }
                 return true;
             }
-            // One character dropped or put in: all the others as they were.
+            // One character dropped or put in, all the others as they were; or one the line
+            // carries escaped (ESC and the byte + 32) that came as two others, its ESC changed,
+            // or as one other, the byte after its ESC lost: the frame sent again holds it there.
             const QByteArray& corto = frame.size() < refused.size() ? frame : refused;
             const QByteArray& lungo = frame.size() < refused.size() ? refused : frame;
             if (lungo.size() - corto.size() != 1)
                 return false;
-            qsizetype i = 0;
-            while (i < corto.size() && corto[i] == lungo[i])
-                ++i;
-            return QByteArrayView(corto).sliced(i) == QByteArrayView(lungo).sliced(i + 1);
+            qsizetype inizio = 0, fine = 0;
+            while (inizio < corto.size() && corto[inizio] == lungo[inizio])
+                ++inizio;
+            while (fine < corto.size() - inizio && corto[corto.size() - 1 - fine] == lungo[lungo.size() - 1 - fine])
+                ++fine;
+            if (lungo.size() - inizio - fine <= 1)
+                return true;
+            if (lungo.size() - inizio - fine > 2)
+                return false;
+            for (char c : QByteArrayView(frame).sliced(inizio, frame.size() - inizio - fine))
+                if (c == 2 || c == 3 || c == 27)
+                    return true;
+            return false;
         }
         void Handled(const QByteArray& frame, bool ok) { refused = ok ? QByteArray() : frame; }
         bool Whole() const { return whole && refused.isEmpty(); }

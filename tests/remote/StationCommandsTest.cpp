@@ -605,6 +605,26 @@ TEST_F(StationCommands, SoftwareArrivesWholeOrNotAtAll)
     EXPECT_EQ(esegui({"S00", Garbled(k9, 6, Line::NulIn), k9, primo, secondo, Garbled(fine9, 5, Line::NulIn), fine9}),
               Risposte({"s00ok", "fp0ko01", "fp0ok", "fp1ok", "fp1ok", "fp9ko01", "fp9ok"}));
     EXPECT_EQ(Leggo(file("SOFTWARE/02/KERNEL/K9.TXT")), "V7.07\r\n");
+    // An escape the line garbled in a block (its ESC changed, or the byte after it lost) is
+    // refused; the block sent again is taken and the software is whole.
+    const QList<QByteArray> escapes{"S00600004844521B", "S113000000001B530000000000000000000000007E",
+                                    "S11300100102030405060708090A0B0C0D0E0F1054", "S9030000FC"};
+    for (int perso = 0; perso < 2; ++perso) {
+        auto s = gsmsim::ScambioSoftware("02\\KERNEL\\K11", escapes, 8, "V7.09");
+        QByteArray guasta = gsmsim::Cornice(s[4]);
+        const qsizetype esc = guasta.indexOf('\x1b');
+        ASSERT_GT(esc, 0);
+        if (perso)
+            guasta.remove(esc + 1, 1);
+        else
+            guasta[esc] = '\x1a';
+        s.insert(4, guasta);
+        const auto risposte = esegui(s);
+        EXPECT_EQ(risposte.mid(4, 2), Risposte({"fp1ko01", "fp1ok"})) << perso;
+        EXPECT_EQ(risposte.mid(risposte.size() - 2), Risposte({"fp9ok", "s01ok"})) << perso;
+        EXPECT_EQ(Leggo(file("SOFTWARE/02/KERNEL/K11.S19")), escapes.join("\r\n")) << perso;
+    }
+
     // FP0 and FP9 sent again after their replies were lost are answered ok again, done once.
     const QByteArray k10 = "FP002\\KERNEL\\K10", fine10 = "FP9V7.08";
     EXPECT_EQ(esegui({"S00", k10, k10, primo, secondo, fine10, fine10}),
