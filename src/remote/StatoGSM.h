@@ -54,9 +54,11 @@ struct StatoGSMRec {
     // The limits lines and the software blocks carry no numbers: one refused may come again,
     // as the next frame, and the transfer is whole only then (set by FT0 and FP0). Frames are
     // kept as code, data and check character. The frame sent again is the refused one but
-    // for what the line did to it: control bytes put in place of characters, or one
-    // character changed, dropped or put in. Two frames the station built apart do not pass
-    // for each other by that one character: their check characters would differ too.
+    // for what the line did to it: control bytes put in place of characters, one character
+    // changed, dropped or put in, or one escaped character garbled in its escape. Two frames
+    // the station built apart do not pass for each other by that one character: their check
+    // characters would differ too; and a garbled escape counts only where the frame sent
+    // again holds a character it escapes.
     // A frame equal to the one taken before, where a repeat can only be that frame sent
     // again after its reply was lost, is acknowledged and taken once.
     struct Resend {
