@@ -274,10 +274,11 @@ int AggiornoDaAssistenza(QString* ostacolo)
             *ostacolo = piano.ostacolo;
         return 0;
     }
-    // The commit: what it names is on disk before it, and it is on the disk (its folder
+    // The commit: what it names is on disk before it, data and names (the limits file was
+    // made by an unsynced append), and it is on the disk (its folder
     // synced with the rename) before the first step. Every step puts its file on the disk
     // before the next, so the answer comes when the whole update is there.
-    if (!Files::Sincronizza(qox) || !Files::Sincronizza(limiti)
+    if (!Files::Sincronizza(qox) || !Files::Sincronizza(limiti) || !Files::SincronizzaCartella(QFileInfo(agg).absolutePath())
         || !Files::SostituisciConRinomina(agg, InTempor(QStringLiteral("AGGMARCA.OK"))))
         return 0;
     if (Applico(piano))

@@ -41,6 +41,7 @@ QString Record(int numero) { return numero < 0 ? QString() : QString::number(num
 void Rispondo(const QByteArray& codice, bool ok)
 {
     ScrivoModem(PreparoMessaggioGSM(codice.toLower() + (ok ? QByteArrayLiteral("ok") : QByteArrayLiteral("ko01"))));
+    GSM.AnsweredOk = ok;
 }
 
 // ---- catalogue record, map and limits ----
@@ -360,6 +361,12 @@ bool ChiudoFileS19(const QByteArray& dati, QString& ostacolo)
             ostacolo = WithReason(f, perche);
             return false;
         }
+    // The description part is the commit a start acts on: the software it installs, data and
+    // name, is on the disk before it (its blocks were appended unsynced).
+    if (!Files::Sincronizza(parziale) || !Files::SincronizzaCartella(QFileInfo(parziale).absolutePath(), &perche)) {
+        ostacolo = WithReason(parziale, perche.isEmpty() ? QStringLiteral("cannot sync") : perche);
+        return false;
+    }
     if (!Files::ScriviAtomico(txtNuovo, descrizione + "\r\n", &perche)) {
         ostacolo = WithReason(txtNuovo, perche);
         return false;
@@ -385,7 +392,7 @@ bool ControlloGiusto(const QByteArray& trama)
     return trama.size() >= 6 && CalcoloXor(trama.mid(1, trama.size() - 3)) == trama.at(trama.size() - 2);
 }
 
-// A frame that fails its check character gets the command's "ko01" and its incorrect
+// A frame that fails its check character, or a text frame holding a control byte, gets the command's "ko01" and its incorrect
 // reception message; nothing is staged and the state stays, so the frame the station sends
 // again is taken as if this one had not come. A limits line or software block counts as
 // refused: the next frame must be it, sent again.
@@ -541,6 +548,7 @@ void ElaboroComandoGSM(const QByteArray& trama)
             return;
         }
         AproScambio(d);
+        GSM.LastTaken.clear();
         Rispondo(codice, true);
         return;
     }
@@ -551,6 +559,7 @@ void ElaboroComandoGSM(const QByteArray& trama)
         }
         // Software without its closing FP9 is never kept.
         CancelloSoftwareParziale();
+        GSM.LastTaken.clear();
         Rispondo(codice, d != nullptr);
         GSM.StatoGSM = GSM_CONNESSO;
         GSM.InvioGSM = false;
@@ -568,17 +577,30 @@ void ElaboroComandoGSM(const QByteArray& trama)
         richiesto = GSM_RIGHE_LIMITI;
     else if (codice == "FP1" || codice == "FP9")
         richiesto = GSM_BLOCCHI_SOFTWARE;
-    if (richiesto == 0 || stato != richiesto)
+    // Code, data and check character: a frame sent again is told by all three.
+    const QByteArray corpo = trama.mid(1, trama.size() - 2);
+    // The frame answered ok last, coming again, is that frame sent again after its reply was
+    // lost: it is answered ok again and nothing is done twice. Not so software blocks, whose
+    // bytes may come twice in a row (RicevoBloccoS19 tells one sent again).
+    const bool ripetuto = richiesto != 0 && InScambioRemoto(stato) && codice != "FP1" && corpo == GSM.LastTaken;
+    if (!ripetuto && (richiesto == 0 || stato != richiesto))
         return;
 
     DatiMotore::FermoModem();
+    if (ripetuto) {
+        Rispondo(codice, true);
+        DatiMotore::AvvioModem();
+        return;
+    }
     const QByteArray testo = trama.mid(1, trama.size() - 3);
-    // Code, data and check character: a frame sent again is told by all three.
-    const QByteArray corpo = trama.mid(1, trama.size() - 2);
+    GSM.AnsweredOk = false;
     int blocco = 0;
     bool ok = false;
     QString ostacolo;
-    if (!ControlloGiusto(trama)) {
+    // A text frame holds no control byte (only FP1's software bytes may be any): one the line
+    // put in, a NUL that leaves the check character as it was included, garbles it as a
+    // wrong check character does.
+    if (!ControlloGiusto(trama) || (codice != "FP1" && ConControllo(dati))) {
         RifiutoTramaGuasta(codice, corpo);
     } else if (famiglia == 'T' && tipo == '0') {
         GSM.Blocker.clear();
@@ -646,5 +668,6 @@ void ElaboroComandoGSM(const QByteArray& trama)
         if (!ok)
             Informo(345, CauseText(ostacolo));
     }
+    GSM.LastTaken = GSM.AnsweredOk ? corpo : QByteArray();
     DatiMotore::AvvioModem();
 }

@@ -54,9 +54,11 @@ struct StatoGSMRec {
     // The limits lines and the software blocks carry no numbers: one refused may come again,
     // as the next frame, and the transfer is whole only then (set by FT0 and FP0). Frames are
     // kept as code, data and check character. The frame sent again is the refused one but
-    // for what the line did to it: control bytes put in place of characters, or one
-    // character changed, dropped or put in. Two frames the station built apart do not pass
-    // for each other by that one character: their check characters would differ too.
+    // for what the line did to it: control bytes put in place of characters, one character
+    // changed, dropped or put in, or one escaped character garbled in its escape. Two frames
+    // the station built apart do not pass for each other by that one character: their check
+    // characters would differ too; and a garbled escape counts only where the frame sent
+    // again holds a character it escapes.
     // A frame equal to the one taken before, where a repeat can only be that frame sent
     // again after its reply was lost, is acknowledged and taken once.
     struct Resend {
@@ -84,21 +86,36 @@ struct StatoGSMRec {
                 }
                 return true;
             }
-            // One character dropped or put in: all the others as they were.
+            // One character dropped or put in, all the others as they were; or one the line
+            // carries escaped (ESC and the byte + 32) that came as two others, its ESC changed,
+            // or as one other, the byte after its ESC lost: the frame sent again holds it there.
             const QByteArray& corto = frame.size() < refused.size() ? frame : refused;
             const QByteArray& lungo = frame.size() < refused.size() ? refused : frame;
             if (lungo.size() - corto.size() != 1)
                 return false;
-            qsizetype i = 0;
-            while (i < corto.size() && corto[i] == lungo[i])
-                ++i;
-            return QByteArrayView(corto).sliced(i) == QByteArrayView(lungo).sliced(i + 1);
+            qsizetype inizio = 0, fine = 0;
+            while (inizio < corto.size() && corto[inizio] == lungo[inizio])
+                ++inizio;
+            while (fine < corto.size() - inizio && corto[corto.size() - 1 - fine] == lungo[lungo.size() - 1 - fine])
+                ++fine;
+            if (lungo.size() - inizio - fine <= 1)
+                return true;
+            if (lungo.size() - inizio - fine > 2)
+                return false;
+            for (char c : QByteArrayView(frame).sliced(inizio, frame.size() - inizio - fine))
+                if (c == 2 || c == 3 || c == 27)
+                    return true;
+            return false;
         }
         void Handled(const QByteArray& frame, bool ok) { refused = ok ? QByteArray() : frame; }
         bool Whole() const { return whole && refused.isEmpty(); }
         bool Repeated(const QByteArray& data) const { return taken && *taken == data; }
     };
     Resend LimitsLines, SoftwareBlocks;
+    // The frame of this exchange last answered ok (code, data and check character), "" when
+    // the last was refused or none came; and whether the reply just written was an ok.
+    QByteArray LastTaken;
+    bool AnsweredOk = false;
 
     // The receive buffer never holds more than this.
     static constexpr qsizetype MaxBufferGSM = 64 * 1024;

@@ -7,12 +7,17 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <utility>
 
 namespace {
 QString rimozioneFallita;
 QString renameFailing;
 QString renameOntoFailing;
+QString renameOntoWatched;
+std::function<void()> afterRenameOnto;
 
 // Whether this call is the one that fails: the file named is the one given, once.
 bool FailsNow(QString& fallisce, const char* nome)
@@ -28,6 +33,18 @@ bool FailsNow(QString& fallisce, const char* nome)
 void RimozioneFallisceUnaVolta(const QString& percorso) { rimozioneFallita = QFileInfo(percorso).absoluteFilePath(); }
 void RenameFailsOnce(const QString& percorso) { renameFailing = QFileInfo(percorso).absoluteFilePath(); }
 void RenameOntoFailsOnce(const QString& percorso) { renameOntoFailing = QFileInfo(percorso).absoluteFilePath(); }
+// A name with the links to its folder resolved.
+QString Resolved(const QString& percorso)
+{
+    const QFileInfo fi(percorso);
+    return QFileInfo(fi.absolutePath()).canonicalFilePath() + QLatin1Char('/') + fi.fileName();
+}
+
+void AfterRenameOnto(const QString& percorso, std::function<void()> then)
+{
+    renameOntoWatched = Resolved(percorso);
+    afterRenameOnto = std::move(then);
+}
 
 // The test program's unlink and rename stand before the C library's for every caller in the
 // process, Qt's file removal and the standard library's rename included.
@@ -36,9 +53,32 @@ extern "C" int unlink(const char* nome)
     return FailsNow(rimozioneFallita, nome) ? -1 : ::unlinkat(AT_FDCWD, nome, 0);
 }
 
+// A name just given to a file: the watch on it runs, once.
+static void Named(const char* nome)
+{
+    if (!renameOntoWatched.isEmpty() && Resolved(QFile::decodeName(nome)) == renameOntoWatched) {
+        renameOntoWatched.clear();
+        std::exchange(afterRenameOnto, {})();
+    }
+}
+
 extern "C" int rename(const char* da, const char* a)
 {
-    return FailsNow(renameFailing, da) || FailsNow(renameOntoFailing, a) ? -1 : ::renameat(AT_FDCWD, da, AT_FDCWD, a);
+    if (FailsNow(renameFailing, da) || FailsNow(renameOntoFailing, a))
+        return -1;
+    const int esito = ::renameat(AT_FDCWD, da, AT_FDCWD, a);
+    if (esito == 0)
+        Named(a);
+    return esito;
+}
+
+// A file made under its name in one step: the system's own call, then the watch.
+extern "C" int linkat(int da, const char* vecchio, int in, const char* nuovo, int flag)
+{
+    const int esito = int(::syscall(SYS_linkat, da, vecchio, in, nuovo, flag));
+    if (esito == 0)
+        Named(nuovo);
+    return esito;
 }
 
 QByteArray Leggo(const QString& percorso)

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QMap>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -41,6 +42,9 @@ void RimozioneFallisceUnaVolta(const QString& percorso);
 void RenameFailsOnce(const QString& percorso);
 // The same for the next rename of another file over this one.
 void RenameOntoFailsOnce(const QString& percorso);
+// Once a file has been given this name (renamed or linked to it), `then` runs before that
+// call returns (a power cut taken right there); once.
+void AfterRenameOnto(const QString& percorso, std::function<void()> then);
 
 // A 180-character catalogue record.
 QByteArray RigaCatalogo(const QByteArray& descrizione, const QByteArray& chiave,

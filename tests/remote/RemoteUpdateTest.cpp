@@ -2,6 +2,7 @@
 #include "RemoteFixture.h"
 
 #include "catalogue/Catalogue.h"
+#include "platform/Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -420,9 +421,19 @@ TEST_F(RemoteUpdate, AKilledTransferLeavesTheOldOrTheNewModelAndSoftware)
             EXPECT_EQ(Leggo(t + "/FIAT/PANDA1/CENTRAL1/C_GPL05.F19"), MappaS19);
             EXPECT_EQ(Leggo(t + "/FIAT/PANDA1/CENTRAL1/LIMITI.TXT"), "LINKED\r\n");
             EXPECT_EQ(QDir(t).entryList(QDir::Files), QStringList({"FIAT.PRN"}));
+            // A cut the moment the description part, the commit, is on the disk: the software it
+            // commits is there whole.
+            bool marcato = false;
+            AfterRenameOnto(file("SOFTWARE/05/CUT/CUT.TXT.~zeq"), [&] {
+                marcato = Files::Sincronizza(disco.path() + "/SW/CUT/CUT.TXT.~zeq")
+                          && Files::SincronizzaCartella(disco.path() + "/SW/CUT") && disco.Cut();
+            });
             modem.clear();
             ricevo(gsmsim::ScambioSoftware("05\\CUT\\CUT", sw[1], 9, "CUT"));
             EXPECT_TRUE(modem.contains(Risposta("fp9ok")));
+            EXPECT_TRUE(marcato);
+            EXPECT_EQ(Leggo(t + "/SW/CUT/CUT.TXT.~zeq"), "CUT\r\n");
+            EXPECT_EQ(Leggo(t + "/SW/CUT/CUT.S19.~zeq"), sw[1].join("\r\n"));
             ASSERT_TRUE(disco.Cut());
             EXPECT_EQ(Leggo(t + "/SW/CUT/CUT.S19"), sw[1].join("\r\n"));
             EXPECT_EQ(Leggo(t + "/SW/CUT/CUT.TXT"), "CUT\r\n");

@@ -26,10 +26,11 @@ namespace {
 const QByteArray Record = gsmsim::RecordAggMarca("FIAT", RigaCatalogo("PUNTO 1.2", "PUNTO12"), "MOTORO05");
 
 // What the line does to a character of a frame's text.
-enum class Line { Changed, Dropped, ControlIn };
+enum class Line { Changed, Dropped, ControlIn, NulIn };
 
 // A frame as the station built it, its check character that of the clean text, with the
-// character at `at` of the text changed, dropped or preceded by a control byte on the line
+// character at `at` of the text changed, dropped or preceded by a control byte or a NUL (which
+// leaves the check character right) on the line
 // (no byte before `at` is one the frame escapes).
 QByteArray Garbled(const QByteArray& text, qsizetype at, Line what)
 {
@@ -39,7 +40,7 @@ QByteArray Garbled(const QByteArray& text, qsizetype at, Line what)
     else if (what == Line::Dropped)
         frame.remove(1 + at, 1);
     else
-        frame.insert(1 + at, '\x01');
+        frame.insert(1 + at, what == Line::NulIn ? '\0' : '\x01');
     return frame;
 }
 
@@ -253,6 +254,13 @@ TEST_F(StationCommands, MapBlocksAndLimitsAreStagedLineByLine)
              for (qsizetype i : {s.size() - 3, qsizetype(2 + 40), qsizetype(1)})
                  s.insert(i, Garbled(s[i], i == 1 ? 3 + 185 : 10, Line::Changed));
          }, true},
+        {"values, the record, a block number, the last block and limits lines with a NUL put in, each sent again", true,
+         [&](auto& s) {
+             beforeFl9(s, {limits[0], Garbled(limits[1], 18, Line::NulIn), limits[1], limits[2]});
+             beforeFl9(s, {Garbled(s[s.size() - 2], 6, Line::NulIn)});
+             for (qsizetype i : {s.size() - 8, qsizetype(2), qsizetype(1)})
+                 s.insert(i, Garbled(s[i], i == 1 ? 20 : i == 2 ? 4 : 10, Line::NulIn));
+         }, true, {}, 0, limitsStaged},
         {"values, a block the line cut short, sent again", true,
          [](auto& s) { s.insert(2 + 40, Garbled(s[2 + 40], 10, Line::Dropped)); }, true},
         {"S-records, a line and the last line the line changed, each sent again", false, [](auto& s) {
@@ -269,6 +277,13 @@ TEST_F(StationCommands, MapBlocksAndLimitsAreStagedLineByLine)
         // A limits line sent again after its reply was lost is staged once.
         {"values, a limits line sent twice", true, [&](auto& s) { beforeFl9(s, {limits[0], limits[1], limits[1], limits[2]}); },
          true, {}, 0, limitsStaged},
+        // The record, the last block and FL9 sent again after their replies were lost are
+        // answered ok again and done once.
+        {"values, the record, the last block and FL9 each sent twice", true, [](auto& s) {
+             s.insert(s.size() - 1, s[s.size() - 2]);
+             s.insert(s.size() - 3, s[s.size() - 4]);
+             s.insert(2, s[1]);
+         }, true},
         {"S-records, past 999, block 000 missing", false, [&](auto& s) { s = renumbered(s, 1); s.removeAt(2 + 999); },
          false, lines},
     };
@@ -586,6 +601,36 @@ TEST_F(StationCommands, SoftwareArrivesWholeOrNotAtAll)
     EXPECT_EQ(Leggo(file("SOFTWARE/02/KERNEL/K5.S19")), righe[1] + "\r\n" + righe[3]);
     EXPECT_EQ(Leggo(file("SOFTWARE/02/KERNEL/K5.TXT")), "V7.03\r\n");
     EXPECT_FALSE(QFileInfo::exists(file("SOFTWARE/02/KEROEL")));
+    const QByteArray k9 = "FP002\\KERNEL\\K9", fine9 = "FP9V7.07";
+    EXPECT_EQ(esegui({"S00", Garbled(k9, 6, Line::NulIn), k9, primo, secondo, Garbled(fine9, 5, Line::NulIn), fine9}),
+              Risposte({"s00ok", "fp0ko01", "fp0ok", "fp1ok", "fp1ok", "fp9ko01", "fp9ok"}));
+    EXPECT_EQ(Leggo(file("SOFTWARE/02/KERNEL/K9.TXT")), "V7.07\r\n");
+    // An escape the line garbled in a block (its ESC changed, or the byte after it lost) is
+    // refused; the block sent again is taken and the software is whole.
+    const QList<QByteArray> escapes{"S00600004844521B", "S113000000001B530000000000000000000000007E",
+                                    "S11300100102030405060708090A0B0C0D0E0F1054", "S9030000FC"};
+    for (int perso = 0; perso < 2; ++perso) {
+        auto s = gsmsim::ScambioSoftware("02\\KERNEL\\K11", escapes, 8, "V7.09");
+        QByteArray guasta = gsmsim::Cornice(s[4]);
+        const qsizetype esc = guasta.indexOf('\x1b');
+        ASSERT_GT(esc, 0);
+        if (perso)
+            guasta.remove(esc + 1, 1);
+        else
+            guasta[esc] = '\x1a';
+        s.insert(4, guasta);
+        const auto risposte = esegui(s);
+        EXPECT_EQ(risposte.mid(4, 2), Risposte({"fp1ko01", "fp1ok"})) << perso;
+        EXPECT_EQ(risposte.mid(risposte.size() - 2), Risposte({"fp9ok", "s01ok"})) << perso;
+        EXPECT_EQ(Leggo(file("SOFTWARE/02/KERNEL/K11.S19")), escapes.join("\r\n")) << perso;
+    }
+
+    // FP0 and FP9 sent again after their replies were lost are answered ok again, done once.
+    const QByteArray k10 = "FP002\\KERNEL\\K10", fine10 = "FP9V7.08";
+    EXPECT_EQ(esegui({"S00", k10, k10, primo, secondo, fine10, fine10}),
+              Risposte({"s00ok", "fp0ok", "fp0ok", "fp1ok", "fp1ok", "fp9ok", "fp9ok"}));
+    EXPECT_EQ(d->Informo->text(), Msg(338) + "2)");
+    EXPECT_EQ(Leggo(file("SOFTWARE/02/KERNEL/K10.S19")), righe[1] + "\r\n" + righe[3]);
 
     // A block of whole records sent again after its reply was lost is taken once. Where blocks
     // split records, one sent again fails the records' checksums and the software stays as it
@@ -773,7 +818,9 @@ TEST_F(StationCommands, HostileNamesAreRefusedAndCreateNothing)
                                 gsmsim::RecordAggMarca("FIAT", ecu, "MOTORO.")};
     const auto prima = Elenco(alto);
     for (const QByteArray& n : fp0) {
-        EXPECT_EQ(esegui({"S00", "FP0" + n, "FP1S1\x05", "FP9V1"}), Risposte({"s00ok", "fp0ko01", "fp1ko01", "fp9ko01"}))
+        // A name holding a control byte is a frame the line garbled: the exchange waits for it again.
+        const auto risposte = esegui({"S00", "FP0" + n, "FP1S1\x05", "FP9V1"});
+        EXPECT_EQ(risposte, Risposte({"s00ok", "fp0ko01", "fp1ko01", "fp9ko01"}).mid(0, n.contains('\x01') ? 2 : 4))
             << n.constData();
     }
     for (const QByteArray& r : ft0) {
