@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
 #include <QSet>
 #include <QUrl>
 #include <sqlite3.h>
@@ -603,6 +604,10 @@ void CreoArchivio()
             } catch (const Db::ErroreDb& e) {
                 // An archive that cannot be made (a full disk, a folder that takes no file) is
                 // one that cannot be reached, said with the system's reason.
+                if (e.Numero == Db::Err::InUso) {
+                    Archivio.ErroreCreazione = e.Numero;
+                    return;
+                }
                 if (e.Numero != Db::Err::DatabaseEsiste) {
                     Archivio.ErroreCreazione = Db::Err::FileNonTrovato;
                     Archivio.Ostacolo = e.Descrizione.startsWith("cannot create ")
@@ -708,6 +713,14 @@ bool RiparoArchivio()
     };
     if (!Files::AccoglieFile(QFileInfo(file).absolutePath(), perche))
         return fallita(QFileInfo(file).absolutePath() + ": " + perche);
+    // One program at a time repairs here: what a repair cut short left is then the next one's
+    // to clear, never the work of a repair still going on.
+    std::optional<Db::TurnoCartella> turno;
+    try {
+        turno.emplace(cartella);
+    } catch (const Db::ErroreDb& e) {
+        return fallita(e.Descrizione);
+    }
 
     // Nothing of an earlier attempt may stand where the copy is built, and the damaged file's
     // own journal must go: either would be played back into the copy. The engine played back
@@ -740,6 +753,9 @@ bool RiparoArchivio()
         })->Chiudi();
     } catch (const Db::ErroreDb& e) {
         Files::Rimuovi(rep);  // one that stays is removed by the next attempt, or stops it
+        // The damaged file stays in its place: the copy this attempt kept of it goes, so that
+        // attempts that fail add nothing to the disk.
+        Files::Rimuovi(copia);
         if (e.Numero == Db::Err::DiscoPieno)
             return fallita(rep + ": " + QString::fromLocal8Bit(std::strerror(ENOSPC)));
         if (esito.sistema)

@@ -295,26 +295,48 @@ std::unique_ptr<Database> Database::Apri(const QString& path, bool esclusivo, bo
     return d;
 }
 
+namespace {
+// The folders whose turn this program holds, with how often it took each.
+QHash<QString, int>& TurniTenuti()
+{
+    static QHash<QString, int> tenuti;
+    return tenuti;
+}
+} // namespace
+
+TurnoCartella::TurnoCartella(const QString& cartella)
+    : m_cartella(QFileInfo(cartella).absoluteFilePath())
+{
+    if (TurniTenuti().value(m_cartella) > 0) {
+        ++TurniTenuti()[m_cartella];
+        return;
+    }
+    m_fd = ::open(QFile::encodeName(m_cartella).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int prova = 0; m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK; ++prova) {
+        if (prova == 100) {
+            ::close(m_fd);
+            throw ErroreDb(Err::InUso, "another program is making files in " + m_cartella);
+        }
+        ::usleep(100 * 1000);
+    }
+    ++TurniTenuti()[m_cartella];
+}
+
+TurnoCartella::~TurnoCartella()
+{
+    if (--TurniTenuti()[m_cartella] == 0) {
+        TurniTenuti().remove(m_cartella);
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+}
+
 std::unique_ptr<Database> Database::Crea(const QString& path, const std::function<void(Database&)>& schema)
 {
-    // Programs that create the same file at once take turns through a lock on its folder
-    // (never on the file or its journal, whose locks are the engine's): each finds the file the
-    // one before made, and the temporary name is one creator's at a time, so the next attempt
-    // removes what a creator cut short left there. Where the folder takes no lock (some shares)
-    // the creation goes on as it would alone.
-    const int cartella = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
-                                O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (cartella >= 0)
-        while (::flock(cartella, LOCK_EX) != 0 && errno == EINTR) {
-        }
-    const struct Turno {
-        int fd;
-        ~Turno()
-        {
-            if (fd >= 0)
-                ::close(fd);
-        }
-    } turno{cartella};
+    // Programs that create the same file at once take turns: each finds the file the one before
+    // made, and the temporary name is one creator's at a time, so the next attempt removes what
+    // a creator cut short left there.
+    const TurnoCartella turno(QFileInfo(path).absolutePath());
 
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
         throw ErroreDb(Err::DatabaseEsiste, "database already exists: " + path);
@@ -353,10 +375,18 @@ std::unique_ptr<Database> Database::Crea(const QString& path, const std::functio
             throw;
         }
     }
-    if (::rename(t.constData(), p.constData()) != 0) {
+    // Never over a file that is there, for a program that could not take its turn: a rename
+    // that does not replace; where the file system has none, a rename after the same check.
+    if (::renameat2(AT_FDCWD, t.constData(), AT_FDCWD, p.constData(), RENAME_NOREPLACE) != 0) {
         e = errno;
-        rimuovi();
-        throw ErroreDb(Err::PercorsoInvalido, "cannot create " + path + ": " + QString::fromLocal8Bit(std::strerror(e)));
+        if ((e == EINVAL || e == ENOSYS || e == EOPNOTSUPP) && !QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+            e = ::rename(t.constData(), p.constData()) == 0 ? 0 : errno;
+        if (e != 0) {
+            rimuovi();
+            if (e == EEXIST || QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+                throw ErroreDb(Err::DatabaseEsiste, "database already exists: " + path);
+            throw ErroreDb(Err::PercorsoInvalido, "cannot create " + path + ": " + QString::fromLocal8Bit(std::strerror(e)));
+        }
     }
     SyncCartella(path);
     return Apri(path, true, false);

@@ -76,6 +76,22 @@ quint64 ErroriMotore();
 // of names; empty when the file has one name or is not there. Read by name, never opened.
 QString AltriNomi(const QString& path);
 
+// The turn of one program at a time to make files in a folder (the archive, the repair's copy):
+// a lock on the folder, never on a file or journal of the engine's. Taken again by the same
+// program while it holds it, it is the same turn. Where the folder takes no lock (some shares)
+// the program goes on as it would alone; a turn that does not come within a few seconds (another
+// program stalled in its turn) throws 3045.
+class TurnoCartella {
+public:
+    explicit TurnoCartella(const QString& cartella);
+    ~TurnoCartella();
+    TurnoCartella(const TurnoCartella&) = delete;
+    TurnoCartella& operator=(const TurnoCartella&) = delete;
+private:
+    QString m_cartella;
+    int m_fd = -1;
+};
+
 enum class TipoCampo { Intero, Testo, Data, Altro };
 struct DefCampo {
     QString nome;

@@ -592,25 +592,23 @@ TEST_F(SicurezzaArchivio, RepairSavesEveryRowOfEveryIntactLeafWithAllItsFields)
             ASSERT_EQ(box.testi().size(), 1);
             EXPECT_TRUE(box.testi()[0].startsWith(Msg(384) + ": ")) << box.testi()[0].toStdString();
             EXPECT_TRUE(box.testi()[0].endsWith(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << box.testi()[0].toStdString();
-            QStringList fatti = FileArchivi();
-            if (k.liberi >= 0) {   // the damaged file's copy was made
-                EXPECT_EQ(fatti.removeIf([](const QString& f) { return f.endsWith(".BAD"); }), 1);
-            }
-            EXPECT_EQ(fatti, QStringList({"ARCHIVIO.MDB", "PIENO"}));
+            // The damaged file stays in its place: a copy of it the attempt made goes again.
+            EXPECT_EQ(FileArchivi(), QStringList({"ARCHIVIO.MDB", "PIENO"}));
             EXPECT_EQ(prog.leggi("ARCHIVI/ARCHIVIO.MDB"), dati);
             continue;
         }
         const QStringList copie = QDir(prog.file("ARCHIVI")).entryList({"*.BAD"});
-        ASSERT_EQ(copie.size(), 1);
-        EXPECT_EQ(prog.leggi("ARCHIVI/" + copie[0]), dati);
         if (k.messaggio == 174) {
             EXPECT_FALSE(aperto);
             EXPECT_EQ(box.testi(), QStringList({Msg(174)}));
             EXPECT_EQ(Archivio.DbArchivio, nullptr);
             EXPECT_EQ(prog.leggi("ARCHIVI/ARCHIVIO.MDB"), dati);
             EXPECT_FALSE(QFile::exists(FileRiparazione()));
+            EXPECT_TRUE(copie.isEmpty());   // the file itself stays: no copy of it is added
             continue;
         }
+        ASSERT_EQ(copie.size(), 1);
+        EXPECT_EQ(prog.leggi("ARCHIVI/" + copie[0]), dati);
         ASSERT_TRUE(aperto);
         EXPECT_EQ(box.testi(), QStringList({Msg(196) + QString::number(attesi) + " (" + copie[0] + ")"}));
         ChiudoArchivio();
