@@ -344,10 +344,12 @@ std::unique_ptr<Database> Database::Crea(const QString& path, const std::functio
     // half-made file under the real name, and the file never has two names.
     const QString temp = path + ".NUOVO";
     const QByteArray t = QFile::encodeName(temp), p = QFile::encodeName(path);
+    // The work file and its journal: a journal left there would be played back into the new
+    // file, so one that cannot go stops the creation.
     auto rimuovi = [&] {
-        const bool via = (::unlink(t.constData()) == 0 || errno == ENOENT);
-        const int errore = via ? 0 : errno;
-        ::unlink((t + "-journal").constData());
+        int errore = ::unlink(t.constData()) == 0 || errno == ENOENT ? 0 : errno;
+        if (::unlink((t + "-journal").constData()) != 0 && errno != ENOENT && errore == 0)
+            errore = errno;
         return errore;
     };
     // Made here first, so that a folder that takes no file is told with the system's reason.
